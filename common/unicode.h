@@ -1,0 +1,29 @@
+// Conversions between UTF-8 and UTF-16 that never lose a character and never
+// accept malformed input silently.
+//
+// UTF-16 here is std::u16string in the platform's byte order; characters
+// outside the Basic Multilingual Plane are surrogate pairs.
+#ifndef HERBAL_COMMON_UNICODE_H_
+#define HERBAL_COMMON_UNICODE_H_
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace herbal {
+
+// Decodes UTF-8. On malformed input (a bad lead or continuation byte, an
+// overlong form, a surrogate code point, a value above U+10FFFF, a truncated
+// sequence) returns nullopt and, when `error_offset` is given, stores the byte
+// offset of the first bad byte there.
+std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8,
+                                          size_t* error_offset = nullptr);
+
+// Encodes UTF-16 as UTF-8. An unpaired surrogate becomes U+FFFD: UTF-16 that
+// came from a file may be damaged, and a reader must still show the rest.
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
+}  // namespace herbal
+
+#endif  // HERBAL_COMMON_UNICODE_H_
