@@ -1,0 +1,123 @@
+// The driver core: opens one Access file read-only and runs the read-only SQL
+// subset against it. It knows nothing of ODBC; the ODBC boundary in
+// driver/odbc/ turns its Status kinds into SQLSTATEs and its values into
+// bound buffers.
+//
+// Threading: one Database and everything made from it are used by one thread
+// at a time (the ODBC boundary serialises calls per connection).
+// Text is UTF-16 throughout; names and values are never trimmed.
+#ifndef HERBAL_DRIVER_CORE_ENGINE_H_
+#define HERBAL_DRIVER_CORE_ENGINE_H_
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/status.h"
+
+namespace herbal::driver {
+
+// The column types of an Access table, as the ODBC boundary reports them.
+enum class ColumnType {
+  kBoolean,
+  kByte,
+  kInteger,   // 16-bit
+  kLong,      // 32-bit
+  kCurrency,
+  kSingle,
+  kDouble,
+  kDateTime,
+  kBinary,
+  kText,      // up to 255 characters
+  kOle,
+  kMemo,      // long text
+  kGuid,
+  kNumeric,
+};
+
+struct ColumnInfo {
+  std::u16string name;     // as stored, letter case kept
+  ColumnType type;
+  uint32_t size = 0;       // Text: characters; Binary: bytes; else 0
+  bool nullable = true;
+};
+
+struct TableInfo {
+  std::u16string name;
+  bool system = false;     // MSys* and other tables with the system flag
+};
+
+// One value of a result. Everything but Binary and OLE is rendered as text:
+// numbers in C locale notation ("12", "-3.5"), Boolean "1"/"0", DateTime
+// "YYYY-MM-DD hh:mm:ss". Binary and OLE values are raw bytes in `bytes`.
+struct Cell {
+  bool is_null = true;
+  std::u16string text;
+  std::string bytes;
+};
+
+// A bound parameter: nullopt is SQL NULL. Integers and other non-text
+// parameters arrive here already rendered as text by the ODBC boundary.
+using Parameter = std::optional<std::u16string>;
+
+// The rows of one executed statement, fully computed (ORDER BY needs them all).
+// Lives independently of the statement that made it; borrows nothing.
+class ResultSet {
+ public:
+  virtual ~ResultSet() = default;
+  virtual const std::vector<ColumnInfo>& columns() const = 0;
+  virtual size_t row_count() const = 0;
+  // REQUIRES: row < row_count(), column < columns().size().
+  virtual const Cell& cell(size_t row, size_t column) const = 0;
+};
+
+// A parsed SELECT, ready to run any number of times with new parameters.
+class PreparedStatement {
+ public:
+  virtual ~PreparedStatement() = default;
+  // The number of '?' markers in the SQL text.
+  virtual size_t parameter_count() const = 0;
+  // The result's columns, known without executing (for SQLDescribeCol before
+  // SQLExecute).
+  virtual const std::vector<ColumnInfo>& columns() const = 0;
+  // REQUIRES: params.size() == parameter_count().
+  // Stores the result in *out and returns OK, or returns an error and leaves
+  // *out untouched.
+  virtual herbal::Status Execute(const std::vector<Parameter>& params,
+                                 std::unique_ptr<ResultSet>* out) = 0;
+};
+
+struct OpenOptions {
+  std::string path;                  // file system path, bytes as given
+  std::u16string password;           // empty = none given
+  int code_page_override = 0;        // Jet 3 text: 0 = the code page of the header
+};
+
+// An open Access file. Never writes to it. A query run after the file has
+// changed on disk sees the new content.
+class Database {
+ public:
+  virtual ~Database() = default;
+
+  // Opens the file. Errors: NotFound (no such file), InvalidArgument (not an
+  // Access file), Corruption (damaged), NotSupported (encrypted or a format
+  // this driver cannot read), AccessDenied (password refused).
+  static herbal::Status Open(const OpenOptions& options, std::unique_ptr<Database>* out);
+
+  virtual herbal::Status ListTables(std::vector<TableInfo>* out) = 0;
+  // NotFound when no table has that name (compared without regard to case).
+  virtual herbal::Status ListColumns(std::u16string_view table,
+                                     std::vector<ColumnInfo>* out) = 0;
+  // Parses and checks a statement. Errors: SyntaxError (with the offending
+  // token), ReadOnly (a statement that would write), NotFound (no such table
+  // or column: message names it), NotSupported (valid SQL outside the subset).
+  virtual herbal::Status Prepare(std::u16string_view sql,
+                                 std::unique_ptr<PreparedStatement>* out) = 0;
+};
+
+}  // namespace herbal::driver
+
+#endif  // HERBAL_DRIVER_CORE_ENGINE_H_
