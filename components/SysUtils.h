@@ -1,0 +1,27 @@
+// The program's text types and its base exception.
+//
+// AnsiString holds 8-bit text in code page 936 (GB18030 bytes: GBK for every
+// GBK character). WideString holds UTF-16. Convert between them only at the
+// edges (Qt, ODBC, file names) with common/gb18030.h.
+#ifndef HERBAL_COMPONENTS_SYSUTILS_H_
+#define HERBAL_COMPONENTS_SYSUTILS_H_
+
+#include <stdexcept>
+#include <string>
+
+using AnsiString = std::string;
+using WideString = std::u16string;
+
+// The base of every error the program and its layers raise. `Message` is the
+// text the application's default error handler shows; ClassName() is the
+// kind of error named in the start-up failure box.
+class Exception : public std::runtime_error {
+ public:
+  explicit Exception(const AnsiString& message)
+      : std::runtime_error(message), Message(message) {}
+  virtual const char* ClassName() const { return "Exception"; }
+
+  AnsiString Message;
+};
+
+#endif  // HERBAL_COMPONENTS_SYSUTILS_H_
