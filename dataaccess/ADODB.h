@@ -6,6 +6,8 @@
 // and full stops removed; without one, the system's message; without that,
 // "OLE error %.8x". Text crosses this layer as AnsiString (code page 936);
 // conversion to and from UTF-16 happens here, at the ODBC edge.
+//
+// Everything here runs on one thread; the objects are not thread-safe.
 #ifndef HERBAL_DATAACCESS_ADODB_H_
 #define HERBAL_DATAACCESS_ADODB_H_
 
@@ -18,6 +20,14 @@ class EADOError : public Exception {
  public:
   using Exception::Exception;
   const char* ClassName() const override { return "EOleException"; }
+};
+
+// Raised when a column asked for by name is not in the result:
+// "Field '<name>' not found".
+class EDatabaseError : public Exception {
+ public:
+  using Exception::Exception;
+  const char* ClassName() const override { return "EDatabaseError"; }
 };
 
 // Raised when the ODBC libraries cannot be loaded (the connection component
@@ -33,23 +43,28 @@ class EOleSysError : public Exception {
 // open leaves it closed, and the next query tries again.
 class TADOConnection {
  public:
-  // Throws EOleSysError when the ODBC driver manager cannot be loaded.
+  // Loads the driver manager (once per process). Throws EOleSysError
+  // ("Error creating object.  Please verify ...") when it cannot be loaded.
   TADOConnection();
+  // Closes the connection. REQUIRES: every query attached to it is gone.
   ~TADOConnection();
   TADOConnection(const TADOConnection&) = delete;
   TADOConnection& operator=(const TADOConnection&) = delete;
 
   WideString Provider = u"MSDASQL.1";
   // "Provider=...;Persist Security Info=False;Data Source=<DSN>": storing it
-  // opens nothing.
+  // opens nothing. Open() takes the data-source name from its "Data Source"
+  // pair (keywords without regard to letter case) and passes nothing else.
   WideString ConnectionString;
-  bool LoginPrompt = true;
-  bool KeepConnection = true;
-  int ConnectionTimeout = 15;
+  bool LoginPrompt = true;     // no login dialog exists, so none is shown
+  bool KeepConnection = true;  // the connection stays open between queries
+  int ConnectionTimeout = 15;  // seconds, passed as the login time-out
 
   bool Connected() const;
-  // Opens the connection if it is closed. Throws EADOError on failure.
+  // Opens the connection if it is closed. Throws EADOError on failure and
+  // stays closed.
   void Open();
+  // REQUIRES: no query on this connection is open.
   void Close();
 
   struct Impl;
@@ -75,9 +90,13 @@ class TParameter {
 // A query attached to a connection that must outlive it. SQL text in code
 // page 936, '?' markers for parameters in order. Open() runs it (opening the
 // connection first when closed) and positions on the first row; Eof() is true
-// past the last row. FieldByName looks a column up without regard to letter
-// case and throws EADOError("Field '<name>' not found") when absent. The
-// query is closed when destroyed, after success and failure alike.
+// past the last row and while closed. Open() on an open query does nothing.
+// Running the same SQL again after Close() reuses the prepared statement.
+// FieldByName looks a column up without regard to letter case and throws
+// EDatabaseError("Field '<name>' not found") when absent; the returned field
+// belongs to the query and holds the current row's value until Next(),
+// Close() or destruction. The query is closed when destroyed, after success
+// and failure alike.
 class TADOQuery {
  public:
   explicit TADOQuery(TADOConnection* connection);
@@ -86,15 +105,15 @@ class TADOQuery {
   TADOQuery& operator=(const TADOQuery&) = delete;
 
   AnsiString SQL;
-  // Sized by the caller before Open(): one entry per '?' in SQL.
+  // Set by the caller before Open(): one entry per '?' in SQL.
   std::vector<TParameter> Parameters;
 
-  void Open();   // throws EADOError
+  void Open();   // throws EADOError; the query stays closed on failure
   void Close();
   bool Active() const;
   bool Eof() const;
   void Next();   // throws EADOError
-  TField* FieldByName(const AnsiString& name);  // throws EADOError
+  TField* FieldByName(const AnsiString& name);  // throws EDatabaseError
 
  private:
   struct Impl;

@@ -1,0 +1,45 @@
+// A private ODBC configuration for tests: a temporary directory holding
+// odbcinst.ini and odbc.ini, with ODBCSYSINI and ODBCINI pointing at it, so
+// that the driver manager sees only the drivers and data sources a test
+// registers. unixODBC finds the user's home through the password database,
+// not HOME, so ODBCINI is what keeps a test away from the real ~/.odbc.ini.
+//
+// One sandbox per process at a time: the constructor sets the environment
+// variables and the destructor restores them and removes the directory.
+#ifndef HERBAL_DATAACCESS_TESTING_ODBCSANDBOX_H_
+#define HERBAL_DATAACCESS_TESTING_ODBCSANDBOX_H_
+
+#include <filesystem>
+#include <string>
+
+namespace herbal::testing {
+
+class OdbcSandbox {
+ public:
+  OdbcSandbox();
+  ~OdbcSandbox();
+  OdbcSandbox(const OdbcSandbox&) = delete;
+  OdbcSandbox& operator=(const OdbcSandbox&) = delete;
+
+  const std::filesystem::path& directory() const { return directory_; }
+  std::filesystem::path user_ini() const { return directory_ / "user-odbc.ini"; }
+
+  // Adds a driver section to odbcinst.ini. `setup` may be empty.
+  void AddDriver(const std::string& name, const std::string& library,
+                 const std::string& setup = "");
+  // Adds a data source section to the user odbc.ini; `attributes` are
+  // "Key=Value" lines.
+  void AddDataSource(const std::string& name, const std::string& driver,
+                     const std::string& attributes);
+  // The text of the user odbc.ini (empty when absent).
+  std::string UserIniText() const;
+
+ private:
+  std::filesystem::path directory_;
+  std::string saved_sysini_, saved_ini_;
+  bool had_sysini_ = false, had_ini_ = false;
+};
+
+}  // namespace herbal::testing
+
+#endif  // HERBAL_DATAACCESS_TESTING_ODBCSANDBOX_H_
