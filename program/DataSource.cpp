@@ -1,0 +1,110 @@
+#include "program/DataSource.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "common/gb18030.h"
+#include "common/unicode.h"
+
+namespace herbal::program {
+namespace {
+
+bool IsLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+AnsiString FromUtf8(std::string_view bytes) {
+  std::optional<std::u16string> text = Utf8ToUtf16(bytes);
+  return text ? Utf16ToGb18030(*text) : AnsiString(bytes);
+}
+
+}  // namespace
+
+AnsiString DatabaseDirectory(std::string_view path) {
+  // Scan character by character so that the trail byte of a double-byte
+  // character is never taken for a separator.
+  size_t last = std::string_view::npos;
+  bool previous_is_separator = false, last_follows_separator = false;
+  for (size_t i = 0; i < path.size();) {
+    unsigned char byte = static_cast<unsigned char>(path[i]);
+    if (IsLeadByte(byte) && i + 1 < path.size()) {
+      i += 2;
+      previous_is_separator = false;
+      continue;
+    }
+    if (byte == '/') {
+      last = i;
+      last_follows_separator = previous_is_separator;
+    }
+    previous_is_separator = byte == '/';
+    ++i;
+  }
+  if (last == std::string_view::npos) return {};
+  if (last > 0 && !last_follows_separator) return AnsiString(path.substr(0, last));
+  return AnsiString(path.substr(0, last + 1));
+}
+
+AnsiString ExecutablePath() {
+  std::string buffer(4096, '\0');
+  for (;;) {
+    ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length < 0) return {};
+    if (static_cast<size_t>(length) < buffer.size()) {
+      buffer.resize(static_cast<size_t>(length));
+      return FromUtf8(buffer);
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+AnsiString DataSourceAttributes(const AnsiString& directory, const AnsiString& password) {
+  if (directory.find(';') != AnsiString::npos) {
+    throw Exception("The program's folder \"" + directory +
+                    "\" contains a semicolon, which the data source cannot hold");
+  }
+  if (password.find(';') != AnsiString::npos) {
+    throw Exception("The database password setting contains a semicolon, which the "
+                    "data source cannot hold");
+  }
+  return "DSN=TRQORVA;DBQ=" + directory + "/TR_QORVA.mdb;DefaultDir=" + directory +
+         ";FIL=MS Access;MaxBufferSize=2048;PageTimeout=5;Description=TavrelQorva" +
+         Utf16ToGb18030(u"系统") + ";PWD=" + password;
+}
+
+AnsiString DatabasePassword(const std::filesystem::path& settings_file) {
+  std::ifstream in(settings_file, std::ios::binary);
+  std::string line;
+  bool in_database_section = false;
+  while (std::getline(in, line)) {
+    std::string_view text = TrimBlanks(line);
+    if (!text.empty() && text.front() == '[') {
+      in_database_section = text == "[Database]";
+      continue;
+    }
+    size_t equals = text.find('=');
+    if (!in_database_section || equals == std::string_view::npos) continue;
+    if (TrimBlanks(text.substr(0, equals)) == "Password") {
+      return FromUtf8(TrimBlanks(text.substr(equals + 1)));
+    }
+  }
+  return kDefaultDatabasePassword;
+}
+
+std::filesystem::path SettingsFile() {
+  std::string path(4096, '\0');
+  ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0 || static_cast<size_t>(length) >= path.size()) return {};
+  path.resize(static_cast<size_t>(length));
+  return std::filesystem::path(path).parent_path() / "Project1.ini";
+}
+
+}  // namespace herbal::program
