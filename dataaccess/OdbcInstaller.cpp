@@ -1,0 +1,26 @@
+#include "dataaccess/OdbcInstaller.h"
+
+#include <string>
+
+#include "common/gb18030.h"
+#include "common/unicode.h"
+#include "dataaccess/OdbcApi.h"
+
+namespace herbal::dataaccess {
+namespace {
+
+std::string ToUtf8(const AnsiString& text) { return Utf16ToUtf8(Gb18030ToUtf16(text)); }
+
+}  // namespace
+
+bool ConfigDataSource(HWND parent, WORD request, const AnsiString& driver,
+                      const AnsiString& attributes) {
+  ConfigDataSourceFunction config = LoadConfigDataSource();
+  if (config == nullptr) return false;
+  std::string driver_name = ToUtf8(driver);
+  std::string list = ToUtf8(attributes);
+  list.push_back('\0');  // with the terminating NUL of c_str(), the list's two NULs
+  return config(parent, request, driver_name.c_str(), list.c_str()) != 0;
+}
+
+}  // namespace herbal::dataaccess
