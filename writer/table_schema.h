@@ -1,0 +1,55 @@
+// The logical description of a table the writer creates: its name and its
+// columns (Text(n) with n from 1 to 255, Memo, Long Integer), and the rules
+// Access puts on names. Everything is UTF-8 here; the writer converts.
+#ifndef HERBAL_WRITER_TABLE_SCHEMA_H_
+#define HERBAL_WRITER_TABLE_SCHEMA_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/status.h"
+
+namespace herbal::writer {
+
+enum class ColumnType { kText, kMemo, kLong };
+
+struct ColumnSpec {
+  std::string name;
+  ColumnType type = ColumnType::kText;
+  int max_chars = 255;  // Text only: the n of Text(n), in UTF-16 code units
+};
+
+struct TableSpec {
+  std::string name;
+  std::vector<ColumnSpec> columns;
+};
+
+// "Text(50)", "Memo" or "Long" (keywords in any letter case, blanks allowed
+// around the parentheses). Returns InvalidArgument naming the token otherwise.
+herbal::Status ParseColumnType(std::string_view text, ColumnSpec* column);
+
+// The type as it is written: "Text(50)", "Memo", "Long".
+std::string ColumnTypeName(const ColumnSpec& column);
+
+// Checks an object name (table or column) as Access does: 1 to 64
+// characters, valid UTF-8, no leading blank, no control character and none of
+// . ! ` [ ]. Returns InvalidArgument with the reason; `what` ("table name",
+// "column name") starts the message.
+herbal::Status CheckName(std::string_view name, std::string_view what);
+
+// Whether two names are the same for Access: equal after Unicode case folding.
+bool SameName(std::string_view a, std::string_view b);
+
+// Appends `column` to `table` after checking its name and that no earlier
+// column has the same name (letter case ignored). On error `table` is unchanged.
+herbal::Status AddColumn(TableSpec* table, ColumnSpec column);
+
+// Parses a column list "TYPE Text(50); 药物名称 Text(50); 附注 Memo; N Long":
+// entries separated by ';', each a name and a type separated by the last run
+// of blanks. Errors name the entry ("column 3: ...").
+herbal::Status ParseColumnList(std::string_view text, TableSpec* table);
+
+}  // namespace herbal::writer
+
+#endif  // HERBAL_WRITER_TABLE_SCHEMA_H_
