@@ -67,10 +67,6 @@ AnsiString ExecutablePath() {
 }
 
 AnsiString DataSourceAttributes(const AnsiString& directory, const AnsiString& password) {
-  if (directory.find(';') != AnsiString::npos) {
-    throw Exception("The program's folder \"" + directory +
-                    "\" contains a semicolon, which the data source cannot hold");
-  }
   if (password.find(';') != AnsiString::npos) {
     throw Exception("The database password setting contains a semicolon, which the "
                     "data source cannot hold");

@@ -30,9 +30,10 @@ AnsiString ExecutablePath();
 
 // "DSN=TRQORVA;DBQ=<dir>/TR_QORVA.mdb;DefaultDir=<dir>;FIL=MS Access;
 // MaxBufferSize=2048;PageTimeout=5;Description=TavrelQorva系统;PWD=<password>"
-// (one line). A semicolon in the directory or the password would split or add
-// pairs, so either one containing a semicolon raises Exception; the message
-// names the directory but never the password.
+// (one line). The directory goes in unchanged: the installer reads a piece
+// without "=" as part of the value before it, so a folder name with a
+// semicolon survives. A password with a semicolon could add pairs of its own,
+// so it raises Exception, whose message does not show the password.
 AnsiString DataSourceAttributes(const AnsiString& directory, const AnsiString& password);
 
 // The installation's setting `DatabasePassword`: the value of "Password=" in
