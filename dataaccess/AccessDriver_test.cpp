@@ -1,0 +1,113 @@
+// The data-access layer over the program's own driver, through the real
+// driver manager, on databases written by our writer: text beyond GBK, long
+// memos, and the descriptions of failed opens.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "common/gb18030.h"
+#include "dataaccess/ADODB.h"
+#include "dataaccess/testing/HerbalFixture.h"
+#include "dataaccess/testing/OdbcSandbox.h"
+
+namespace herbal::testing {
+namespace {
+
+AnsiString Gbk(std::u16string_view text) { return Utf16ToGb18030(text); }
+
+class AccessDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(OurDriverLibrary())) GTEST_SKIP() << "driver not built";
+    RegisterOurDriver(sandbox_);
+    database_ = sandbox_.directory() / "herbs.mdb";
+    connection_.ConnectionString =
+        u"Provider=MSDASQL.1;Persist Security Info=False;Data Source=HERBS";
+  }
+
+  void AddDataSource(const std::string& dbq, const std::string& password) {
+    sandbox_.AddDataSource("HERBS", kAccessDriverName, "DBQ=" + dbq + "\nPWD=" + password);
+  }
+
+  AnsiString OpenFailure() {
+    TADOQuery query(&connection_);
+    query.SQL = "Select TYPE From EH_QORVA_TYPE order by TYPE ";
+    try {
+      query.Open();
+    } catch (const EADOError& e) {
+      EXPECT_FALSE(connection_.Connected());
+      EXPECT_FALSE(e.Message.empty());
+      EXPECT_NE(e.Message.back(), '.');
+      return e.Message;
+    }
+    ADD_FAILURE() << "the open succeeded";
+    return {};
+  }
+
+  OdbcSandbox sandbox_;
+  std::filesystem::path database_;
+  TADOConnection connection_;
+};
+
+TEST_F(AccessDriverTest, TextBeyondGbkAndQuotesTravelBothWays) {
+  std::string long_memo(1 << 20, 'x');
+  long_memo.replace(0, 3, "药");
+  HerbRow a{"𠀀类", "it's \"𠀀\"", {}};
+  a.details[0] = "𪚥";
+  a.details[11] = long_memo;
+  WriteHerbalDatabase(database_, {CategoryTable({"𠀀类"}), ContentTable({a})}, "pw");
+  AddDataSource(database_.string(), "pw");
+
+  TADOQuery query(&connection_);
+  query.SQL = Gbk(u"Select * From EH_QORVA_CONTENT where Type=? and 药物名称=?");
+  query.Parameters = {{Gbk(u"𠀀类")}, {Gbk(u"it's \"𠀀\"")}};
+  query.Open();
+  ASSERT_FALSE(query.Eof());
+  EXPECT_EQ(query.FieldByName(Gbk(u"类别"))->AsString, Gbk(u"𪚥"));
+  EXPECT_EQ(query.FieldByName("type")->AsString, Gbk(u"𠀀类"));
+  std::string notes = query.FieldByName(Gbk(u"附注"))->AsString;
+  EXPECT_EQ(notes.size(), long_memo.size() - 3 + 2);  // 药 is 3 bytes in UTF-8, 2 in GBK
+  EXPECT_EQ(notes.substr(0, 2), Gbk(u"药"));
+  EXPECT_EQ(query.FieldByName(Gbk(u"别名"))->AsString, "");  // NULL
+  query.Next();
+  EXPECT_TRUE(query.Eof());
+}
+
+TEST_F(AccessDriverTest, FailedOpensCarryTheDriversDescription) {
+  WriteHerbalDatabase(database_, {CategoryTable({"a"})}, "right-password");
+  std::ofstream(sandbox_.directory() / "text.mdb") << "not a database, just text\n";
+  struct Case {
+    std::string dbq, password, must_contain;
+  };
+  const Case cases[] = {
+      {(sandbox_.directory() / "missing.mdb").string(), "", "missing.mdb"},
+      {database_.string(), "wrong-password", ""},
+      {(sandbox_.directory() / "text.mdb").string(), "", ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string name = "CASE" + std::to_string(n++);
+    sandbox_.AddDataSource(name, kAccessDriverName, "DBQ=" + c.dbq + "\nPWD=" + c.password);
+    connection_.Close();
+    connection_.ConnectionString = u"Provider=MSDASQL.1;Data Source=" +
+                                   std::u16string(name.begin(), name.end());
+    AnsiString message = OpenFailure();
+    if (!c.must_contain.empty()) {
+      EXPECT_NE(message.find(c.must_contain), AnsiString::npos) << message;
+    }
+    EXPECT_EQ(message.find("-password"), AnsiString::npos) << "password shown: " << message;
+  }
+}
+
+TEST_F(AccessDriverTest, AfterAFailedOpenTheNextQueryOpens) {
+  AddDataSource(database_.string(), "");
+  OpenFailure();  // the file is not there yet
+  WriteHerbalDatabase(database_, {CategoryTable({"b", "a"})});
+  TADOQuery query(&connection_);
+  query.SQL = "Select TYPE From EH_QORVA_TYPE order by TYPE ";
+  query.Open();
+  EXPECT_EQ(query.FieldByName("TYPE")->AsString, "a");
+}
+
+}  // namespace
+}  // namespace herbal::testing
