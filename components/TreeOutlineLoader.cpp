@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "components/TTreeNodes.h"
+
 namespace {
 
 // Calls `line` for every line of `text`, in order.
@@ -54,4 +56,21 @@ OutlinePlan PlanOutline(std::string_view text) {
     return true;
   });
   return plan;
+}
+
+void LoadTreeFromOutline(TTreeNodes& nodes, std::string_view text) {
+  OutlinePlan plan = PlanOutline(text);
+  struct RepaintingSuspended {
+    explicit RepaintingSuspended(TTreeNodes& n) : nodes(n) { nodes.BeginUpdate(); }
+    ~RepaintingSuspended() { nodes.EndUpdate(); }
+    TTreeNodes& nodes;
+  } suspended(nodes);
+  nodes.Clear();
+  std::vector<TTreeNode*> placed;
+  placed.reserve(plan.nodes.size());
+  for (const OutlinePlan::Node& node : plan.nodes) {
+    TTreeNode* parent = node.parent < 0 ? nullptr : placed[static_cast<size_t>(node.parent)];
+    placed.push_back(nodes.AddChild(parent, node.text));
+  }
+  if (plan.error) throw ETreeViewError(*plan.error);
 }

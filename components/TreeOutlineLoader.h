@@ -7,7 +7,7 @@
 // the first node is a root whatever its level; the same level makes a
 // sibling, one more a child, a lower level a sibling of the ancestor at that
 // level; a level more than one above the previous node's level stops the
-// load with Exception "Invalid level (%d) for item "%s"" (the line's level
+// load with ETreeViewError "Invalid level (%d) for item "%s"" (the line's level
 // and its node text), and the nodes placed before that line stay.
 #ifndef HERBAL_COMPONENTS_TREEOUTLINELOADER_H_
 #define HERBAL_COMPONENTS_TREEOUTLINELOADER_H_
@@ -18,7 +18,13 @@
 
 #include "components/SysUtils.h"
 
-class TTreeView;
+class TTreeNodes;
+
+class ETreeViewError : public Exception {
+ public:
+  using Exception::Exception;
+  const char* ClassName() const override { return "ETreeViewError"; }
+};
 
 // Where the nodes of an outline go, computed without a tree.
 struct OutlinePlan {
@@ -31,11 +37,11 @@ struct OutlinePlan {
 };
 OutlinePlan PlanOutline(std::string_view text);
 
-// Replaces every node of `tree` by the nodes of `text`, with repainting
-// suspended until the end (resumed also when the load stops). New nodes are
-// collapsed, with image index 0 and selected-image index 0; no node is
-// selected. Throws Exception with the level error after placing the nodes
-// before the failing line.
-void LoadTreeFromOutline(TTreeView& tree, std::string_view text);
+// Replaces every node of a tree view (its `nodes`) by the nodes of `text`,
+// with repainting suspended until the end (resumed, and the tree repainted,
+// also when the load stops). New nodes are collapsed, with image index 0 and
+// selected-image index 0; no node is selected. Throws ETreeViewError with the
+// level error after placing the nodes before the failing line.
+void LoadTreeFromOutline(TTreeNodes& nodes, std::string_view text);
 
 #endif  // HERBAL_COMPONENTS_TREEOUTLINELOADER_H_

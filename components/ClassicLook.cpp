@@ -1,0 +1,67 @@
+#include "components/ClassicLook.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace {
+
+QPalette ClassicPalette() {
+  const QColor face(0xD4, 0xD0, 0xC8);
+  const QColor shadow(0x80, 0x80, 0x80);
+  const QColor dark_shadow(0x40, 0x40, 0x40);
+  const QColor highlight(0x0A, 0x24, 0x6A);
+  QPalette palette(Qt::black, face, Qt::white, dark_shadow, shadow, Qt::black, Qt::white);
+  palette.setColor(QPalette::Base, Qt::white);
+  palette.setColor(QPalette::Window, face);
+  palette.setColor(QPalette::Button, face);
+  palette.setColor(QPalette::Light, Qt::white);
+  palette.setColor(QPalette::Midlight, face);
+  palette.setColor(QPalette::Mid, shadow);
+  palette.setColor(QPalette::Dark, shadow);
+  palette.setColor(QPalette::Shadow, dark_shadow);
+  palette.setColor(QPalette::Highlight, highlight);
+  palette.setColor(QPalette::HighlightedText, Qt::white);
+  palette.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xE1));
+  palette.setColor(QPalette::ToolTipText, Qt::black);
+  palette.setColor(QPalette::Disabled, QPalette::WindowText, shadow);
+  palette.setColor(QPalette::Disabled, QPalette::ButtonText, shadow);
+  palette.setColor(QPalette::Disabled, QPalette::Text, shadow);
+  return palette;
+}
+
+}  // namespace
+
+void ApplyClassicLook(QApplication& app) {
+  // The offscreen platform would otherwise pick Fusion; the program was
+  // drawn for the classic Windows look on every platform.
+  if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows"))) app.setStyle(style);
+  app.setPalette(ClassicPalette());
+  app.setFont(WindowFont());
+}
+
+QFont WindowFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                    QStringLiteral("Tahoma"), QStringLiteral("Arial"),
+                    QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
+                    QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC"),
+                    QStringLiteral("Sans Serif")});
+  font.setPixelSize(11);
+  font.setWeight(QFont::Normal);
+  font.setStyleHint(QFont::SansSerif);
+  return font;
+}
+
+QFont SongFont(int pixel_height) {
+  QFont font;
+  font.setFamilies({QString::fromUtf8("宋体"), QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
+                    QStringLiteral("Songti SC"), QStringLiteral("Noto Serif CJK SC"),
+                    QStringLiteral("Source Han Serif SC"), QStringLiteral("AR PL UMing CN"),
+                    QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")});
+  font.setPixelSize(pixel_height);
+  font.setWeight(QFont::Normal);
+  font.setStyleHint(QFont::Serif);
+  return font;
+}

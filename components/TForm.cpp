@@ -1,0 +1,232 @@
+#include "components/TForm.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+
+#include "components/QtText.h"
+#include "components/TApplication.h"
+#include "components/TImageList.h"
+
+namespace {
+
+// The frame of a classic Windows window: 4-pixel borders and a 19-pixel
+// caption bar. The windows were designed for it.
+const QMargins kClassicFrame(4, 4 + 19, 4, 4);
+
+}  // namespace
+
+QPoint MainFormCenterPosition(const QRect& main, const QSize& size) {
+  // C++ division truncates toward zero, as the rule asks.
+  int left = main.left() + (main.width() - size.width()) / 2;
+  int top = main.top() + (main.height() - size.height()) / 2;
+  return QPoint(std::max(left, 0), std::max(top, 0));
+}
+
+TForm::TForm(TObject* /*Owner*/) : QWidget(nullptr), frame_(kClassicFrame) {
+  ApplyWindowFlags();
+  ApplyOuterSize();
+  // Alt+F4 closes the window also where no window manager provides it.
+  auto* close_key = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this);
+  close_key->setContext(Qt::WindowShortcut);
+  QObject::connect(close_key, &QShortcut::activated, this, [this] { Close(); });
+}
+
+TForm::~TForm() {
+  if (modal_loop_ != nullptr) modal_loop_->quit();
+  if (Application != nullptr && Application->MainForm() == this) Application->SetMainForm(nullptr);
+}
+
+AnsiString TForm::Caption() const { return ToAnsiString(windowTitle()); }
+
+void TForm::SetCaption(const AnsiString& caption) { setWindowTitle(ToQString(caption)); }
+
+void TForm::SetBorderStyle(TFormBorderStyle style) {
+  border_style_ = style;
+  ApplyOuterSize();
+}
+
+void TForm::SetBorderIcons(TBorderIcons icons) {
+  border_icons_ = icons;
+  ApplyWindowFlags();
+  ApplyOuterSize();
+}
+
+TWindowState TForm::WindowState() const {
+  Qt::WindowStates state = windowState();
+  if (state & Qt::WindowMinimized) return wsMinimized;
+  if (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) return wsMaximized;
+  return wsNormal;
+}
+
+void TForm::SetWindowState(TWindowState state) {
+  switch (state) {
+    case wsNormal: setWindowState(Qt::WindowNoState); break;
+    case wsMinimized: setWindowState(Qt::WindowMinimized); break;
+    case wsMaximized: setWindowState(Qt::WindowMaximized); break;
+  }
+}
+
+void TForm::SetFormStyle(TFormStyle style) {
+  form_style_ = style;
+  ApplyWindowFlags();
+}
+
+void TForm::SetIcon(const char* const* xpm) { setWindowIcon(PixelArtIcon(xpm)); }
+
+int TForm::Left() const { return x(); }
+int TForm::Top() const { return y(); }
+int TForm::Width() const { return width() + frame_.left() + frame_.right(); }
+int TForm::Height() const { return height() + frame_.top() + frame_.bottom(); }
+QMargins TForm::FrameMargins() const { return frame_; }
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+  outer_size_ = QSize(width, height);
+  ApplyOuterSize();
+  move(left, top);  // a window's position is that of its frame
+}
+
+QSize TForm::DesignedClientSize() const {
+  return QSize(std::max(0, outer_size_.width() - frame_.left() - frame_.right()),
+               std::max(0, outer_size_.height() - frame_.top() - frame_.bottom()));
+}
+
+void TForm::ApplyWindowFlags() {
+  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (border_icons_ & biSystemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (border_icons_ & biMinimize) flags |= Qt::WindowMinimizeButtonHint;
+  if (border_icons_ & biMaximize) flags |= Qt::WindowMaximizeButtonHint;
+  if (form_style_ == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
+  if (flags == windowFlags()) return;
+  const bool was_shown = isVisible();
+  setWindowFlags(flags);
+  if (was_shown) QWidget::show();
+}
+
+void TForm::ApplyOuterSize() {
+  const QSize client = DesignedClientSize();
+  const bool fixed = border_style_ == bsSingle || border_style_ == bsDialog;
+  if (fixed && !(border_icons_ & biMaximize)) {
+    // Without a maximise button the window manager is told the size is fixed.
+    setFixedSize(client);
+    return;
+  }
+  setMinimumSize(0, 0);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  if (WindowState() == wsNormal) resize(client);
+}
+
+void TForm::AdoptPlatformFrame() {
+  QWindow* window = windowHandle();
+  if (window == nullptr || !isVisible()) return;
+  const QMargins reported = window->frameMargins();
+  if (reported.isNull() || (frame_from_platform_ && reported == frame_)) return;
+  frame_ = reported;
+  frame_from_platform_ = true;
+  ApplyOuterSize();
+}
+
+void TForm::Realign() { AlignControls(this, rect()); }
+
+void TForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Realign();
+  if (border_style_ == bsSingle && (border_icons_ & biMaximize)) {
+    // A fixed border that can still be maximised: the window manager lets
+    // the user drag the frame, and the form goes back to its size.
+    QTimer::singleShot(0, this, [this] {
+      if (isVisible() && WindowState() == wsNormal && size() != DesignedClientSize()) {
+        resize(DesignedClientSize());
+      }
+    });
+  }
+}
+
+bool TForm::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Show:
+    case QEvent::Expose:
+    case QEvent::WindowActivate:
+      AdoptPlatformFrame();
+      break;
+    default:
+      break;
+  }
+  return handled;
+}
+
+void TForm::AfterConstruction() { DispatchEvent(OnCreate, this); }
+
+void TForm::Show() {
+  if (isVisible()) {
+    raise();
+    activateWindow();
+    return;
+  }
+  DispatchEvent(OnShow, this);
+  if (position_ == poMainFormCenter) {
+    TForm* main = Application != nullptr ? Application->MainForm() : nullptr;
+    if (main == nullptr || main == this || !main->isVisible()) main = this;
+    const QRect over(main->Left(), main->Top(), main->Width(), main->Height());
+    move(MainFormCenterPosition(over, QSize(Width(), Height())));
+  }
+  QWidget::show();
+  activateWindow();
+  // The keyboard focus goes to the first visible, enabled tab stop.
+  if (focusWidget() == nullptr) {
+    for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
+      if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) && w->isEnabled() &&
+          isAncestorOf(w)) {
+        w->setFocus(Qt::TabFocusReason);
+        break;
+      }
+    }
+  }
+}
+
+TModalResult TForm::ShowModal() {
+  modal_result_ = mrNone;
+  setWindowModality(Qt::ApplicationModal);
+  TForm* main = Application != nullptr ? Application->MainForm() : nullptr;
+  if (main != nullptr && main != this && main->windowHandle() != nullptr) {
+    winId();  // creates the platform window so it can name its parent
+    windowHandle()->setTransientParent(main->windowHandle());
+  }
+  QEventLoop loop;
+  modal_loop_ = &loop;
+  Show();
+  if (modal_result_ == mrNone) loop.exec(QEventLoop::DialogExec);
+  modal_loop_ = nullptr;
+  hide();
+  setWindowModality(Qt::NonModal);
+  return modal_result_;
+}
+
+void TForm::SetModalResult(TModalResult result) {
+  modal_result_ = result;
+  if (modal_loop_ != nullptr && result != mrNone) {
+    hide();
+    modal_loop_->quit();
+  }
+}
+
+void TForm::Close() {
+  if (modal_loop_ != nullptr) {
+    SetModalResult(mrCancel);
+  } else if (Application != nullptr && Application->MainForm() == this) {
+    Application->Terminate();
+  } else {
+    hide();
+  }
+}
+
+void TForm::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  Close();
+}

@@ -1,0 +1,46 @@
+#include "components/TToolButton.h"
+
+#include <QFontMetrics>
+
+#include "components/QtText.h"
+#include "components/TApplication.h"
+#include "components/TImageList.h"
+#include "components/TToolBar.h"
+
+TToolButton::TToolButton(TToolBar* toolbar) : QToolButton(toolbar), TControl(this), toolbar_(toolbar) {
+  setAutoRaise(true);
+  setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  setFocusPolicy(Qt::NoFocus);
+  setIconSize(QSize(16, 16));
+  QObject::connect(this, &QToolButton::clicked, this, [this] { DispatchEvent(OnClick, this); });
+  toolbar_->Realign();
+}
+
+void TToolButton::SetCaption(const AnsiString& caption) {
+  caption_ = caption;
+  setText(ToQString(caption));
+  toolbar_->Realign();
+}
+
+void TToolButton::SetImageIndex(int index) {
+  image_index_ = index;
+  TImageList* images = toolbar_->Images();
+  setIcon(images != nullptr ? images->Icon(index) : QIcon());
+}
+
+void TToolButton::SetAutoSize(bool auto_size) {
+  auto_size_ = auto_size;
+  toolbar_->Realign();
+}
+
+int TToolButton::ButtonWidth() const {
+  if (!auto_size_) return toolbar_->ButtonWidth();
+  // The caption's width and a margin of 4 pixels on either side, at least
+  // as wide as the picture with its margin.
+  const int text_width = QFontMetrics(font()).horizontalAdvance(text());
+  return std::max(text_width + 8, iconSize().width() + 8);
+}
+
+void TToolButton::Click() {
+  if (OnClick) OnClick(this);
+}
