@@ -52,3 +52,58 @@ TEST(PlanOutlineTest, LevelJumpOfTwoStopsWithTheNodesBeforeIt) {
 }
 
 }  // namespace
+
+// The loader on a real tree view (Qt, offscreen).
+#include <QAbstractItemModel>
+#include <QApplication>
+
+#include "components/TTreeView.h"
+
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "tree_outline_loader_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+  return app;
+}
+
+TEST(LoadTreeFromOutlineTest, ReplacesAllNodesAndShowsThem) {
+  App();
+  TTreeView view(nullptr);
+  view.Items()->AddChild(nullptr, "old");
+  LoadTreeFromOutline(*view.Items(), "A\r\n\tx\r\n\ty\r\nB\r\n");
+  EXPECT_EQ(view.Items()->Count(), 4);
+  ASSERT_EQ(view.Items()->RootCount(), 2);
+  TTreeNode* a = view.Items()->Root(0);
+  EXPECT_EQ(a->Text(), "A");
+  EXPECT_EQ(a->Count(), 2);
+  EXPECT_FALSE(a->Expanded());
+  EXPECT_EQ(a->ImageIndex(), 0);
+  EXPECT_EQ(a->SelectedIndex(), 0);
+  EXPECT_EQ(view.Selected(), nullptr);
+  EXPECT_EQ(view.model()->rowCount(), 2);  // the view sees the new nodes
+
+  LoadTreeFromOutline(*view.Items(), "");
+  EXPECT_EQ(view.Items()->Count(), 0);
+  EXPECT_EQ(view.model()->rowCount(), 0);
+}
+
+TEST(LoadTreeFromOutlineTest, LevelErrorKeepsTheNodesBeforeItAndResumesRepainting) {
+  App();
+  TTreeView view(nullptr);
+  try {
+    LoadTreeFromOutline(*view.Items(), "A\r\n\tx\r\n\t\t\ty\r\nB\r\n");
+    FAIL();
+  } catch (const ETreeViewError& e) {
+    EXPECT_EQ(e.Message, "Invalid level (3) for item \"y\"");
+  }
+  EXPECT_EQ(view.Items()->Count(), 2);
+  EXPECT_EQ(view.model()->rowCount(), 1);
+  // Updates are no longer suspended: a node added now reaches the view.
+  view.Items()->AddChild(nullptr, "C");
+  EXPECT_EQ(view.model()->rowCount(), 2);
+}
+
+}  // namespace
