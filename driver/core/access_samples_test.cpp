@@ -1,0 +1,253 @@
+// Reads the Access-made files in the shared samples folder and compares what
+// the engine returns with mdb-export, where libmdb reads them right.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/unicode.h"
+#include "driver/core/engine.h"
+
+namespace herbal::driver {
+namespace {
+
+std::string SamplesDir() {
+  if (const char* dir = std::getenv("HERBAL_ACCESS_SAMPLES")) return dir;
+  const char* src = std::getenv("HERBAL_SOURCE_DIR");
+  return std::string(src ? src : ".") + "/../shared/access-samples";
+}
+
+#define REQUIRE_SAMPLES()                                                              \
+  do {                                                                                 \
+    if (!std::filesystem::exists(SamplesDir() + "/testV2000.mdb")) {                   \
+      GTEST_SKIP() << "Access sample files not found in " << SamplesDir();             \
+    }                                                                                  \
+  } while (0)
+
+std::unique_ptr<Database> OpenSample(const std::string& name, std::u16string password = u"") {
+  OpenOptions options;
+  options.path = SamplesDir() + "/" + name;
+  options.password = std::move(password);
+  std::unique_ptr<Database> db;
+  Status s = Database::Open(options, &db);
+  EXPECT_TRUE(s.ok()) << name << ": " << s.ToString();
+  return db;
+}
+
+std::unique_ptr<ResultSet> Query(Database* db, const std::u16string& sql,
+                                 std::vector<Parameter> params = {}) {
+  std::unique_ptr<PreparedStatement> st;
+  Status s = db->Prepare(sql, &st);
+  EXPECT_TRUE(s.ok()) << Utf16ToUtf8(sql) << ": " << s.ToString();
+  if (!s.ok()) return nullptr;
+  std::unique_ptr<ResultSet> rs;
+  s = st->Execute(params, &rs);
+  EXPECT_TRUE(s.ok()) << Utf16ToUtf8(sql) << ": " << s.ToString();
+  return rs;
+}
+
+constexpr std::string_view kRowEnd = "<#>";
+constexpr std::string_view kFieldEnd = "<|>";
+constexpr std::string_view kNull = "<NULL>";
+
+// Runs mdb-export with unambiguous delimiters; returns rows of fields.
+std::vector<std::vector<std::string>> MdbExport(const std::string& file, const std::string& table) {
+  std::string cmd = "mdb-export -H -Q -d '<|>' -R '<#>' -0 '<NULL>' -T '%Y-%m-%d %H:%M:%S' '" +
+                    file + "' '" + table + "' 2>/dev/null";
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return {};
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  std::vector<std::vector<std::string>> rows;
+  size_t start = 0;
+  while (start < out.size()) {
+    size_t end = out.find(kRowEnd, start);
+    if (end == std::string::npos) end = out.size();
+    std::vector<std::string> fields;
+    std::string row = out.substr(start, end - start);
+    size_t f = 0;
+    for (;;) {
+      size_t g = row.find(kFieldEnd, f);
+      fields.push_back(row.substr(f, g == std::string::npos ? std::string::npos : g - f));
+      if (g == std::string::npos) break;
+      f = g + kFieldEnd.size();
+    }
+    rows.push_back(std::move(fields));
+    start = end + kRowEnd.size();
+  }
+  return rows;
+}
+
+// The types whose text both readers render alike.
+bool Comparable(ColumnType t) {
+  switch (t) {
+    case ColumnType::kText: case ColumnType::kMemo: case ColumnType::kLong:
+    case ColumnType::kInteger: case ColumnType::kByte: case ColumnType::kBoolean:
+    case ColumnType::kDateTime:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::vector<std::string> Render(const ResultSet& rs, size_t row, const std::vector<size_t>& cols) {
+  std::vector<std::string> out;
+  for (size_t c : cols) {
+    const Cell& cell = rs.cell(row, c);
+    out.push_back(cell.is_null ? std::string(kNull) : Utf16ToUtf8(cell.text));
+  }
+  return out;
+}
+
+struct SampleCase {
+  const char* file;
+  bool same_order;  // libmdb returns overflowed rows last; Access in place
+};
+
+class SampleTest : public testing::TestWithParam<SampleCase> {};
+
+TEST_P(SampleTest, MatchesMdbExport) {
+  REQUIRE_SAMPLES();
+  const SampleCase& c = GetParam();
+  auto db = OpenSample(c.file);
+  ASSERT_TRUE(db);
+  std::vector<TableInfo> tables;
+  ASSERT_TRUE(db->ListTables(&tables).ok());
+  int user_tables = 0;
+  for (const TableInfo& t : tables) {
+    if (t.system) continue;
+    ++user_tables;
+    auto rs = Query(db.get(), u"SELECT * FROM [" + t.name + u"]");
+    ASSERT_TRUE(rs);
+    std::vector<size_t> cols;
+    for (size_t i = 0; i < rs->columns().size(); ++i) {
+      if (Comparable(rs->columns()[i].type)) cols.push_back(i);
+    }
+    auto expected = MdbExport(SamplesDir() + "/" + c.file, Utf16ToUtf8(t.name));
+    ASSERT_EQ(expected.size(), rs->row_count()) << c.file << " " << Utf16ToUtf8(t.name);
+    std::vector<std::vector<std::string>> got, want;
+    for (size_t r = 0; r < rs->row_count(); ++r) {
+      got.push_back(Render(*rs, r, cols));
+      std::vector<std::string> w;
+      for (size_t i : cols) w.push_back(i < expected[r].size() ? expected[r][i] : "?");
+      want.push_back(std::move(w));
+    }
+    if (!c.same_order) {
+      std::sort(got.begin(), got.end());
+      std::sort(want.begin(), want.end());
+    }
+    EXPECT_EQ(want, got) << c.file << " " << Utf16ToUtf8(t.name);
+  }
+  EXPECT_GT(user_tables, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SampleTest,
+    testing::Values(SampleCase{"testV2000.mdb", true}, SampleCase{"testV1997.mdb", true},
+                    SampleCase{"indexTestV2000.mdb", true}, SampleCase{"delTestV2000.mdb", true},
+                    SampleCase{"delColTestV2000.mdb", true},
+                    SampleCase{"overflowTestV2000.mdb", false},
+                    SampleCase{"overflowTestV1997.mdb", false},
+                    SampleCase{"testUnicodeCompV2003.mdb", true},
+                    SampleCase{"V2000_no-password.mdb", true}),
+    [](const testing::TestParamInfo<SampleCase>& info) {
+      std::string name = info.param.file;
+      name = name.substr(0, name.find('.'));
+      std::replace(name.begin(), name.end(), '-', '_');
+      return name;
+    });
+
+TEST(AccessSamples, OverflowedRowsComeInAccessOrder) {
+  REQUIRE_SAMPLES();
+  auto db = OpenSample("overflowTestV2000.mdb");
+  ASSERT_TRUE(db);
+  auto rs = Query(db.get(), u"SELECT * FROM Table1");
+  ASSERT_TRUE(rs);
+  ASSERT_EQ(7u, rs->row_count());
+  // Rows 3 and 5 were moved to overflow pages; Access lists them in place.
+  std::vector<std::string> firsts;
+  for (size_t r = 0; r < 7; ++r) {
+    for (size_t c = 0; c < rs->columns().size(); ++c) {
+      const Cell& cell = rs->cell(r, c);
+      if (!cell.is_null) {
+        firsts.push_back(Utf16ToUtf8(cell.text).substr(0, 4));
+        break;
+      }
+    }
+  }
+  EXPECT_EQ((std::vector<std::string>{"row1", "row2", "row3", "row4", "row5", "row6", "row7"}),
+            firsts);
+}
+
+TEST(AccessSamples, DeletedRowsAreSkipped) {
+  REQUIRE_SAMPLES();
+  auto db = OpenSample("delTestV2000.mdb");
+  ASSERT_TRUE(db);
+  auto rs = Query(db.get(), u"SELECT * FROM [Table]");
+  ASSERT_TRUE(rs);
+  EXPECT_EQ(2u, rs->row_count());
+}
+
+TEST(AccessSamples, Passwords) {
+  REQUIRE_SAMPLES();
+  struct {
+    const char* file;
+    std::u16string password;
+    Status::Code code;
+  } cases[] = {
+      {"V2000_with-password.mdb", u"password", Status::Code::kOk},
+      {"V2003_with-password.mdb", u"password", Status::Code::kOk},
+      {"V2000_with-password.mdb", u"Password", Status::Code::kAccessDenied},
+      {"V2003_with-password.mdb", u"", Status::Code::kAccessDenied},
+      {"V2000_with-password.mdb", u"password2", Status::Code::kAccessDenied},
+      // A file without a password opens whatever password is given.
+      {"V2000_no-password.mdb", u"", Status::Code::kOk},
+      {"V2000_no-password.mdb", u"anything", Status::Code::kOk},
+  };
+  for (const auto& c : cases) {
+    OpenOptions options;
+    options.path = SamplesDir() + "/" + c.file;
+    options.password = c.password;
+    std::unique_ptr<Database> db;
+    Status s = Database::Open(options, &db);
+    EXPECT_EQ(c.code, s.code()) << c.file << " " << Utf16ToUtf8(c.password) << ": " << s.ToString();
+    if (!s.ok()) {
+      EXPECT_EQ("wrong database password", s.message());
+      continue;
+    }
+    auto rs = Query(db.get(), u"SELECT * FROM Table1");
+    ASSERT_TRUE(rs);
+    EXPECT_GT(rs->row_count(), 0u);
+  }
+}
+
+TEST(AccessSamples, CompressedUnicodeText) {
+  REQUIRE_SAMPLES();
+  auto db = OpenSample("testUnicodeCompV2003.mdb");
+  ASSERT_TRUE(db);
+  std::vector<ColumnInfo> columns;
+  ASSERT_TRUE(db->ListColumns(u"Table", &columns).ok());
+  auto rs = Query(db.get(), u"SELECT * FROM [Table]");
+  ASSERT_TRUE(rs);
+  bool cjk = false, cyrillic = false;
+  for (size_t r = 0; r < rs->row_count(); ++r) {
+    for (size_t c = 0; c < columns.size(); ++c) {
+      for (char16_t ch : rs->cell(r, c).text) {
+        cjk |= ch >= 0x4E00 && ch <= 0x9FFF;
+        cyrillic |= ch >= 0x0400 && ch <= 0x04FF;
+      }
+    }
+  }
+  EXPECT_TRUE(cjk);
+  EXPECT_TRUE(cyrillic);
+}
+
+}  // namespace
+}  // namespace herbal::driver

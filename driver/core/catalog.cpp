@@ -1,0 +1,118 @@
+#include "driver/core/catalog.h"
+
+#include "driver/core/row_reader.h"
+#include "driver/core/table_definition.h"
+#include "driver/core/value_decoder.h"
+#include "common/unicode.h"
+#include "writer/coding.h"
+
+namespace herbal::driver {
+namespace {
+
+constexpr int kObjectTable = 1;
+constexpr uint32_t kSystemFlags = 0x80000002;
+
+bool SameAsciiName(const std::u16string& a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char16_t x = a[i] >= u'A' && a[i] <= u'Z' ? a[i] + 32 : a[i];
+    char16_t y = b[i] >= u'A' && b[i] <= u'Z' ? b[i] + 32 : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
+int FindColumn(const TableDef& def, std::u16string_view name) {
+  for (size_t i = 0; i < def.columns.size(); ++i) {
+    if (SameAsciiName(def.columns[i].name, name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+}  // namespace
+
+Status ReadCatalog(const JetFile& file, const TextDecoder& text,
+                   std::vector<CatalogTable>* tables) {
+  tables->clear();
+  TableDef objects;
+  Status s = ReadTableDef(file, text, kCatalogPage, &objects);
+  if (!s.ok()) {
+    return Status::InvalidArgument("not an Access file: no catalog on page 2 (" + s.message() +
+                                   ")");
+  }
+  const int id_col = FindColumn(objects, u"Id");
+  const int name_col = FindColumn(objects, u"Name");
+  const int type_col = FindColumn(objects, u"Type");
+  const int flags_col = FindColumn(objects, u"Flags");
+  const int props_col = FindColumn(objects, u"LvProp");
+  if (id_col < 0 || name_col < 0 || type_col < 0 || flags_col < 0 || props_col < 0) {
+    return Status::InvalidArgument(
+        "not an Access file: the catalog lacks one of the columns Id, Name, Type, Flags, LvProp");
+  }
+  // libmdb renders these five through its type converters; another type
+  // leaks or misreads there.
+  const struct {
+    int column;
+    uint8_t type;
+  } expected[] = {{id_col, kJetLong}, {name_col, kJetText}, {type_col, kJetInteger},
+                  {flags_col, kJetLong}, {props_col, kJetOle}};
+  for (const auto& e : expected) {
+    if (objects.columns[e.column].jet_type != e.type) {
+      return Status::InvalidArgument("not an Access file: catalog column \"" +
+                                     Utf16ToUtf8(objects.columns[e.column].name) +
+                                     "\" has type " +
+                                     std::to_string(objects.columns[e.column].jet_type));
+    }
+  }
+  std::vector<uint32_t> pages;
+  HERBAL_RETURN_IF_ERROR(ListDataPages(file, objects, &pages));
+  const JetLayout& layout = LayoutFor(file.jet3());
+  ValueDecoder values(file, text);
+  std::string page;
+  std::vector<RawField> fields;
+  Cell id, name, type, flags, props;
+  for (uint32_t page_no : pages) {
+    HERBAL_RETURN_IF_ERROR(file.ReadPage(page_no, &page));
+    uint16_t rows = 0;
+    HERBAL_RETURN_IF_ERROR(RowCount(layout, page, page_no, &rows));
+    for (uint16_t r = 0; r < rows; ++r) {
+      RowSpan span;
+      HERBAL_RETURN_IF_ERROR(FindRow(layout, page, page_no, r, &span));
+      // libmdb skips the rows flagged 0x4000 (deleted ones and overflow
+      // pointers) and reads all others where they lie, moved rows included.
+      if ((span.flags & kRowOverflow) || span.end == span.start) continue;
+      HERBAL_RETURN_IF_ERROR(CrackRow(layout, objects, page, page_no, r, span, &fields));
+      for (size_t c = 0; c < objects.columns.size(); ++c) {
+        Cell cell;
+        HERBAL_RETURN_IF_ERROR(values.Decode(objects.columns[c], page, fields[c], &cell));
+      }
+      HERBAL_RETURN_IF_ERROR(values.Decode(objects.columns[id_col], page, fields[id_col], &id));
+      HERBAL_RETURN_IF_ERROR(
+          values.Decode(objects.columns[name_col], page, fields[name_col], &name));
+      HERBAL_RETURN_IF_ERROR(
+          values.Decode(objects.columns[type_col], page, fields[type_col], &type));
+      HERBAL_RETURN_IF_ERROR(
+          values.Decode(objects.columns[flags_col], page, fields[flags_col], &flags));
+      if (type.is_null || id.is_null) continue;
+      if (std::stol(std::string(type.text.begin(), type.text.end())) != kObjectTable) continue;
+      CatalogTable t;
+      const uint32_t object_id = static_cast<uint32_t>(
+          std::stoll(std::string(id.text.begin(), id.text.end())));
+      const uint32_t tdef_page = object_id & 0x00FFFFFF;
+      Status def_status = ReadTableDef(file, text, tdef_page, &t.def);
+      if (!def_status.ok()) {
+        return Status::Corruption("damaged Access file: catalog entry \"" +
+                                  Utf16ToUtf8(name.text) + "\" on page " +
+                                  std::to_string(page_no) + ": " + def_status.message());
+      }
+      t.flags = flags.is_null ? 0 : static_cast<uint32_t>(std::stoll(
+                                        std::string(flags.text.begin(), flags.text.end())));
+      t.def.name = name.text;
+      t.def.system = (t.flags & kSystemFlags) != 0;
+      tables->push_back(std::move(t));
+    }
+  }
+  return Status::OK();
+}
+
+}  // namespace herbal::driver

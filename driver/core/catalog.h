@@ -1,0 +1,32 @@
+// The catalog: the tables listed in MSysObjects. Reading it also checks what
+// libmdb's catalog reader trusts (each row it will crack, each long value it
+// will follow, each table definition an entry points at), so that a file that
+// passes can be handed to libmdb.
+#ifndef HERBAL_DRIVER_CORE_CATALOG_H_
+#define HERBAL_DRIVER_CORE_CATALOG_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/status.h"
+#include "driver/core/jet_file.h"
+#include "driver/core/jet_format.h"
+#include "driver/core/text_codec.h"
+
+namespace herbal::driver {
+
+// One table of the catalog with its checked definition.
+struct CatalogTable {
+  TableDef def;  // def.name and def.system filled in
+  uint32_t flags = 0;
+};
+
+// Reads the catalog. InvalidArgument "not an Access file: ..." when page 2 is
+// no catalog; Corruption "damaged Access file: ..." naming the page otherwise.
+herbal::Status ReadCatalog(const JetFile& file, const TextDecoder& text,
+                           std::vector<CatalogTable>* tables);
+
+}  // namespace herbal::driver
+
+#endif  // HERBAL_DRIVER_CORE_CATALOG_H_

@@ -1,0 +1,117 @@
+#include "driver/core/jet_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace herbal::driver {
+namespace {
+
+// The fewest pages a readable file has: page 0, the global usage map on
+// page 1, the catalog's definition on page 2 and at least one data page.
+constexpr uint32_t kMinPages = 4;
+
+}  // namespace
+
+herbal::Status StatFile(const std::string& path, FileIdentity* out) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      return Status::NotFound("database file not found: " + path);
+    }
+    return Status::IOError("cannot read database file " + path + ": " + std::strerror(errno));
+  }
+  if (S_ISDIR(st.st_mode)) {
+    return Status::InvalidArgument("not an Access file: " + path + " is a directory");
+  }
+  out->device = st.st_dev;
+  out->inode = st.st_ino;
+  out->size = st.st_size;
+  out->mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return Status::OK();
+}
+
+herbal::Status JetFile::Open(const std::string& path, std::unique_ptr<JetFile>* out) {
+  std::unique_ptr<JetFile> file(new JetFile);
+  file->path_ = path;
+  HERBAL_RETURN_IF_ERROR(StatFile(path, &file->identity_));
+  file->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file->fd_ < 0) {
+    if (errno == ENOENT) return Status::NotFound("database file not found: " + path);
+    return Status::IOError("cannot open database file " + path + ": " + std::strerror(errno));
+  }
+  // fstat after open: the identity must describe the file actually read.
+  struct stat st;
+  if (::fstat(file->fd_, &st) == 0) {
+    file->identity_.device = st.st_dev;
+    file->identity_.inode = st.st_ino;
+    file->identity_.size = st.st_size;
+    file->identity_.mtime_ns =
+        static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  }
+  std::string page0(std::min<int64_t>(file->identity_.size, 4096), '\0');
+  ssize_t got = ::pread(file->fd_, page0.data(), page0.size(), 0);
+  if (got < 0) {
+    return Status::IOError("cannot read database file " + path + ": " + std::strerror(errno));
+  }
+  page0.resize(static_cast<size_t>(got));
+  herbal::Status header_status = writer::ReadJetHeader(page0, &file->header_);
+  if (header_status.code() == Status::Code::kNotSupported) {
+    return Status::NotSupported("password-protected Jet 3 file: not supported");
+  }
+  HERBAL_RETURN_IF_ERROR(header_status);
+  if (file->header_.db_key != 0) {
+    return Status::NotSupported("encrypted Access file: page encryption is not supported");
+  }
+  file->page_size_ = file->jet3() ? 2048 : 4096;
+  const int64_t size = file->identity_.size;
+  if (size % file->page_size_ != 0) {
+    return Status::Corruption("damaged Access file: its size of " + std::to_string(size) +
+                              " bytes is not a multiple of the page size " +
+                              std::to_string(file->page_size_));
+  }
+  if (size / file->page_size_ < kMinPages) {
+    return Status::Corruption("damaged Access file: only " +
+                              std::to_string(size / file->page_size_) + " pages");
+  }
+  if (size / file->page_size_ > 0xFFFFFF) {
+    return Status::Corruption("damaged Access file: more pages than a page number can address");
+  }
+  file->page_count_ = static_cast<uint32_t>(size / file->page_size_);
+  *out = std::move(file);
+  return Status::OK();
+}
+
+JetFile::~JetFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+herbal::Status JetFile::ReadPage(uint32_t page, std::string* out) const {
+  if (page >= page_count_) {
+    return Status::Corruption("damaged Access file: page " + std::to_string(page) +
+                              " lies past the end of the file (" +
+                              std::to_string(page_count_) + " pages)");
+  }
+  out->resize(page_size_);
+  size_t done = 0;
+  while (done < page_size_) {
+    ssize_t got = ::pread(fd_, out->data() + done, page_size_ - done,
+                          static_cast<off_t>(page) * page_size_ + static_cast<off_t>(done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return Status::IOError("cannot read page " + std::to_string(page) + " of " + path_ + ": " +
+                             std::strerror(errno));
+    }
+    if (got == 0) {
+      return Status::Corruption("damaged Access file: page " + std::to_string(page) +
+                                " is cut short (the file shrank while being read)");
+    }
+    done += static_cast<size_t>(got);
+  }
+  return Status::OK();
+}
+
+}  // namespace herbal::driver

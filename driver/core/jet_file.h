@@ -1,0 +1,64 @@
+// A read-only view of one Access file as numbered pages. Opens the file once
+// and reads pages on demand with pread; never writes. Knows the page size from
+// page 0 and refuses page numbers past the end of the file.
+#ifndef HERBAL_DRIVER_CORE_JET_FILE_H_
+#define HERBAL_DRIVER_CORE_JET_FILE_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/status.h"
+#include "writer/jet_header.h"
+
+namespace herbal::driver {
+
+// What identifies one state of a file on disk: a file rewritten in place or
+// replaced by another one gets a different identity.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t mtime_ns = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// Stats `path`. NotFound when there is no such file, IOError otherwise.
+herbal::Status StatFile(const std::string& path, FileIdentity* out);
+
+class JetFile {
+ public:
+  // Opens `path` read-only and decodes page 0. Errors: NotFound, IOError,
+  // InvalidArgument ("not an Access file: ..."), Corruption (size not a
+  // multiple of the page size, or too short), NotSupported (encrypted).
+  static herbal::Status Open(const std::string& path, std::unique_ptr<JetFile>* out);
+  ~JetFile();
+  JetFile(const JetFile&) = delete;
+  JetFile& operator=(const JetFile&) = delete;
+
+  bool jet3() const { return header_.version == 0; }
+  uint32_t page_size() const { return page_size_; }
+  uint32_t page_count() const { return page_count_; }
+  const writer::JetHeader& header() const { return header_; }
+  const FileIdentity& identity() const { return identity_; }
+  const std::string& path() const { return path_; }
+
+  // Reads page `page` into *out (page_size() bytes). Corruption naming the
+  // page when it lies past the end of the file, IOError when the read fails.
+  herbal::Status ReadPage(uint32_t page, std::string* out) const;
+
+ private:
+  JetFile() = default;
+
+  std::string path_;
+  int fd_ = -1;
+  FileIdentity identity_;
+  writer::JetHeader header_;
+  uint32_t page_size_ = 4096;
+  uint32_t page_count_ = 0;
+};
+
+}  // namespace herbal::driver
+
+#endif  // HERBAL_DRIVER_CORE_JET_FILE_H_

@@ -1,0 +1,118 @@
+#include "driver/core/snapshot.h"
+
+#include <glib.h>
+#include <mdbtools.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include "common/unicode.h"
+#include "driver/core/table_definition.h"
+
+namespace herbal::driver {
+
+struct Snapshot::Libmdb {
+  MdbHandle* handle = nullptr;
+  ~Libmdb() {
+    if (handle != nullptr) mdb_close(handle);
+  }
+};
+
+bool SameName(std::u16string_view a, std::u16string_view b) {
+  UErrorCode err = U_ZERO_ERROR;
+  return u_strCaseCompare(a.data(), static_cast<int32_t>(a.size()), b.data(),
+                          static_cast<int32_t>(b.size()), U_FOLD_CASE_DEFAULT, &err) == 0 &&
+         U_SUCCESS(err);
+}
+
+Status Snapshot::Load(const OpenOptions& options, std::unique_ptr<Snapshot>* out) {
+  std::unique_ptr<Snapshot> s(new Snapshot);
+  HERBAL_RETURN_IF_ERROR(JetFile::Open(options.path, &s->file_));
+  const writer::JetHeader& header = s->file_->header();
+  // Access opens a file without a password whatever password is given; a
+  // protected one only with its own, compared code unit by code unit.
+  if (!header.password.empty() && options.password != header.password) {
+    return Status::AccessDenied("wrong database password");
+  }
+  std::unique_ptr<CodePageDecoder> code_page;
+  if (s->file_->jet3()) {
+    int cp = options.code_page_override != 0 ? options.code_page_override : header.code_page;
+    Status cp_status = CodePageDecoder::Create(cp, &code_page);
+    if (!cp_status.ok()) {
+      return Status::NotSupported("Jet 3 text in " + cp_status.message() + ": not supported");
+    }
+  }
+  s->text_ = std::make_unique<TextDecoder>(s->file_->jet3(), std::move(code_page));
+  HERBAL_RETURN_IF_ERROR(Collation::Create(header.sort_order, &s->collation_));
+  s->values_ = std::make_unique<ValueDecoder>(*s->file_, *s->text_);
+  // Every structure libmdb's catalog reader trusts is checked here first.
+  HERBAL_RETURN_IF_ERROR(ReadCatalog(*s->file_, *s->text_, &s->catalog_));
+
+  s->mdb_ = std::make_unique<Libmdb>();
+  s->mdb_->handle = mdb_open(options.path.c_str(), MDB_NOFLAGS);
+  if (s->mdb_->handle == nullptr) {
+    return Status::Corruption("damaged Access file: libmdb cannot open " + options.path);
+  }
+  if (mdb_read_catalog(s->mdb_->handle, MDB_TABLE) == nullptr) {
+    return Status::Corruption("damaged Access file: libmdb cannot read the catalog on page 2");
+  }
+  *out = std::move(s);
+  return Status::OK();
+}
+
+Snapshot::~Snapshot() = default;
+
+Status Snapshot::FindTable(std::u16string_view name, size_t* index) const {
+  for (size_t i = 0; i < catalog_.size(); ++i) {
+    if (SameName(catalog_[i].def.name, name)) {
+      *index = i;
+      return Status::OK();
+    }
+  }
+  return Status::NotFound("no such table: " + Utf16ToUtf8(name));
+}
+
+Status Snapshot::DataPagesFromLibmdb(const TableDef& def, std::vector<uint32_t>* pages) {
+  MdbHandle* mdb = mdb_->handle;
+  const std::string name = Utf16ToUtf8(def.name);
+  MdbCatalogEntry* entry = mdb_get_catalogentry_by_name(mdb, name.c_str());
+  if (entry == nullptr || entry->table_pg != def.tdef_page) {
+    // Names libmdb could not convert (Jet 3 text of another code page) are
+    // found by their definition page instead.
+    entry = nullptr;
+    for (guint i = 0; mdb->catalog != nullptr && i < mdb->catalog->len; ++i) {
+      auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+      if (e->object_type == MDB_TABLE && e->table_pg == def.tdef_page) entry = e;
+    }
+  }
+  const std::string where = "damaged Access file: table \"" + name + "\" (page " +
+                            std::to_string(def.tdef_page) + "): ";
+  if (entry == nullptr) return Status::Corruption(where + "not in libmdb's catalog");
+  MdbTableDef* table = mdb_read_table(entry);
+  if (table == nullptr) return Status::Corruption(where + "libmdb cannot read its definition");
+  if (mdb_read_columns(table) == nullptr || table->num_cols != def.columns.size()) {
+    mdb_free_tabledef(table);
+    return Status::Corruption(where + "libmdb reads other columns");
+  }
+  mdb_rewind_table(table);
+  pages->clear();
+  while (mdb_read_next_dpg(table) != 0) pages->push_back(table->cur_phys_pg);
+  mdb_free_tabledef(table);
+  return Status::OK();
+}
+
+Status Snapshot::Table(size_t index, TableData** out) {
+  auto it = tables_.find(index);
+  if (it == tables_.end()) {
+    const TableDef& def = catalog_[index].def;
+    std::vector<uint32_t> pages;
+    HERBAL_RETURN_IF_ERROR(DataPagesFromLibmdb(def, &pages));
+    std::unique_ptr<TableData> data;
+    HERBAL_RETURN_IF_ERROR(
+        TableData::Load(*file_, *values_, *collation_, def, std::move(pages), &data));
+    it = tables_.emplace(index, std::move(data)).first;
+  }
+  *out = it->second.get();
+  return Status::OK();
+}
+
+}  // namespace herbal::driver

@@ -1,0 +1,60 @@
+// One state of an open Access file: the file, its decoders and collation,
+// its checked catalog, libmdb's handle on it, and the tables read so far.
+// A new snapshot is made when the file changes on disk.
+#ifndef HERBAL_DRIVER_CORE_SNAPSHOT_H_
+#define HERBAL_DRIVER_CORE_SNAPSHOT_H_
+
+#include <map>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "common/status.h"
+#include "driver/core/catalog.h"
+#include "driver/core/collation.h"
+#include "driver/core/engine.h"
+#include "driver/core/jet_file.h"
+#include "driver/core/table_data.h"
+#include "driver/core/text_codec.h"
+#include "driver/core/value_decoder.h"
+
+namespace herbal::driver {
+
+class Snapshot {
+ public:
+  // Opens, checks and reads the catalog of options.path; checks the password
+  // (an unprotected file opens whatever password is given). Errors as
+  // Database::Open states.
+  static herbal::Status Load(const OpenOptions& options, std::unique_ptr<Snapshot>* out);
+  ~Snapshot();
+
+  const JetFile& file() const { return *file_; }
+  const Collation& collation() const { return *collation_; }
+  const std::vector<CatalogTable>& catalog() const { return catalog_; }
+
+  // The catalog index of the table named `name` (without regard to case), or
+  // NotFound "no such table: NAME".
+  herbal::Status FindTable(std::u16string_view name, size_t* index) const;
+  // The rows of catalog table `index`, read on first use and kept.
+  herbal::Status Table(size_t index, TableData** out);
+
+ private:
+  Snapshot() = default;
+  herbal::Status DataPagesFromLibmdb(const TableDef& def, std::vector<uint32_t>* pages);
+
+  std::unique_ptr<JetFile> file_;
+  std::unique_ptr<TextDecoder> text_;
+  std::unique_ptr<Collation> collation_;
+  std::unique_ptr<ValueDecoder> values_;
+  std::vector<CatalogTable> catalog_;
+  struct Libmdb;  // libmdb's handle on the file
+  std::unique_ptr<Libmdb> mdb_;
+  std::map<size_t, std::unique_ptr<TableData>> tables_;
+};
+
+// Compares two names as Access does: without regard to case.
+bool SameName(std::u16string_view a, std::u16string_view b);
+
+}  // namespace herbal::driver
+
+#endif  // HERBAL_DRIVER_CORE_SNAPSHOT_H_

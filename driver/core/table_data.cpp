@@ -1,0 +1,179 @@
+#include "driver/core/table_data.h"
+
+#include <algorithm>
+
+#include "driver/core/row_reader.h"
+#include "writer/coding.h"
+
+namespace herbal::driver {
+namespace {
+
+// An overflow pointer leads to the moved row; Access never chains more than
+// one, a few more are tolerated, a loop is not.
+constexpr int kMaxOverflowHops = 8;
+
+}  // namespace
+
+Status TableData::Load(const JetFile& file, const ValueDecoder& values,
+                       const Collation& collation, TableDef def,
+                       std::vector<uint32_t> data_pages, std::unique_ptr<TableData>* out) {
+  std::unique_ptr<TableData> t(new TableData(file, values, collation));
+  t->def_ = std::move(def);
+  const size_t n = t->def_.columns.size();
+  t->columns_.resize(n);
+  t->sort_keys_.resize(n);
+  t->indexes_.resize(n);
+  HERBAL_RETURN_IF_ERROR(t->WalkRows(data_pages));
+  *out = std::move(t);
+  return Status::OK();
+}
+
+Status TableData::WalkRows(const std::vector<uint32_t>& data_pages) {
+  const JetLayout& layout = LayoutFor(file_.jet3());
+  std::string page;
+  for (uint32_t page_no : data_pages) {
+    HERBAL_RETURN_IF_ERROR(file_.ReadPage(page_no, &page));
+    uint16_t count = 0;
+    HERBAL_RETURN_IF_ERROR(RowCount(layout, page, page_no, &count));
+    for (uint16_t r = 0; r < count; ++r) {
+      RowSpan span;
+      HERBAL_RETURN_IF_ERROR(FindRow(layout, page, page_no, r, &span));
+      // 0x8000: deleted, or moved here from an overflow pointer that is
+      // visited in its own place.
+      if (span.flags & kRowDeletedOrMoved) continue;
+      if (span.flags & kRowOverflow) {
+        HERBAL_RETURN_IF_ERROR(FollowOverflow(page, page_no, r, span));
+        continue;
+      }
+      if (span.end == span.start) continue;
+      rows_.push_back({page_no, r});
+    }
+  }
+  return Status::OK();
+}
+
+Status TableData::FollowOverflow(std::string_view page, uint32_t page_no, uint16_t row,
+                                 const RowSpan& first) {
+  const JetLayout& layout = LayoutFor(file_.jet3());
+  std::string target;
+  RowSpan span = first;
+  std::string_view current = page;
+  uint32_t at_page = page_no;
+  uint16_t at_row = row;
+  for (int hop = 0; hop < kMaxOverflowHops; ++hop) {
+    if (span.end - span.start < 4) {
+      return Status::Corruption("damaged Access file: page " + std::to_string(at_page) +
+                                " row " + std::to_string(at_row) +
+                                ": overflow pointer too short");
+    }
+    const uint32_t pg_row = writer::GetU32(current.data() + span.start);
+    at_page = PgRowPage(pg_row);
+    at_row = PgRowRow(pg_row);
+    HERBAL_RETURN_IF_ERROR(file_.ReadPage(at_page, &target));
+    if (static_cast<uint8_t>(target[0]) != kPageData ||
+        writer::GetU32(target.data() + 4) != def_.tdef_page) {
+      return Status::Corruption("damaged Access file: page " + std::to_string(page_no) +
+                                " row " + std::to_string(row) + ": overflow pointer to page " +
+                                std::to_string(at_page) + ", which is not the table's");
+    }
+    uint16_t count = 0;
+    HERBAL_RETURN_IF_ERROR(RowCount(layout, target, at_page, &count));
+    if (at_row >= count) {
+      return Status::Corruption("damaged Access file: page " + std::to_string(page_no) +
+                                " row " + std::to_string(row) + ": overflow pointer to row " +
+                                std::to_string(at_row) + " of page " + std::to_string(at_page) +
+                                ", which does not exist");
+    }
+    HERBAL_RETURN_IF_ERROR(FindRow(layout, target, at_page, at_row, &span));
+    const bool deleted = (span.flags & kRowDeletedOrMoved) && (span.flags & kRowOverflow);
+    if (deleted) return Status::OK();
+    if (!(span.flags & kRowOverflow) || (span.flags & kRowDeletedOrMoved)) {
+      if (span.end > span.start) rows_.push_back({at_page, at_row});
+      return Status::OK();
+    }
+    current = target;
+  }
+  return Status::Corruption("damaged Access file: page " + std::to_string(page_no) + " row " +
+                            std::to_string(row) + ": overflow pointers form a loop");
+}
+
+Status TableData::DecodeRow(size_t row, const std::vector<size_t>& columns,
+                            std::vector<Cell>* out) const {
+  const JetLayout& layout = LayoutFor(file_.jet3());
+  const RowRef ref = rows_[row];
+  std::string page;
+  HERBAL_RETURN_IF_ERROR(file_.ReadPage(ref.page, &page));
+  RowSpan span;
+  HERBAL_RETURN_IF_ERROR(FindRow(layout, page, ref.page, ref.row, &span));
+  std::vector<RawField> fields;
+  HERBAL_RETURN_IF_ERROR(CrackRow(layout, def_, page, ref.page, ref.row, span, &fields));
+  out->resize(columns.size());
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const size_t c = columns[i];
+    HERBAL_RETURN_IF_ERROR(values_.Decode(def_.columns[c], page, fields[c], &(*out)[i]));
+  }
+  return Status::OK();
+}
+
+Status TableData::EnsureColumns(const std::vector<size_t>& columns) {
+  std::vector<size_t> missing;
+  for (size_t c : columns) {
+    if (!columns_[c] && std::find(missing.begin(), missing.end(), c) == missing.end()) {
+      missing.push_back(c);
+    }
+  }
+  if (missing.empty()) return Status::OK();
+  const JetLayout& layout = LayoutFor(file_.jet3());
+  std::vector<std::unique_ptr<std::vector<Cell>>> decoded(missing.size());
+  for (auto& d : decoded) d = std::make_unique<std::vector<Cell>>(rows_.size());
+  std::string page;
+  uint32_t loaded = 0;
+  bool have_page = false;
+  std::vector<RawField> fields;
+  for (size_t r = 0; r < rows_.size(); ++r) {
+    const RowRef ref = rows_[r];
+    if (!have_page || loaded != ref.page) {
+      HERBAL_RETURN_IF_ERROR(file_.ReadPage(ref.page, &page));
+      loaded = ref.page;
+      have_page = true;
+    }
+    RowSpan span;
+    HERBAL_RETURN_IF_ERROR(FindRow(layout, page, ref.page, ref.row, &span));
+    HERBAL_RETURN_IF_ERROR(CrackRow(layout, def_, page, ref.page, ref.row, span, &fields));
+    for (size_t i = 0; i < missing.size(); ++i) {
+      const size_t c = missing[i];
+      HERBAL_RETURN_IF_ERROR(values_.Decode(def_.columns[c], page, fields[c], &(*decoded[i])[r]));
+    }
+  }
+  for (size_t i = 0; i < missing.size(); ++i) columns_[missing[i]] = std::move(decoded[i]);
+  return Status::OK();
+}
+
+const std::vector<std::string>& TableData::SortKeys(size_t column) {
+  if (!sort_keys_[column]) {
+    auto keys = std::make_unique<std::vector<std::string>>(rows_.size());
+    const std::vector<Cell>& cells = *columns_[column];
+    for (size_t r = 0; r < rows_.size(); ++r) {
+      if (!cells[r].is_null) (*keys)[r] = collation_.SortKey(cells[r].text);
+    }
+    sort_keys_[column] = std::move(keys);
+  }
+  return *sort_keys_[column];
+}
+
+const std::vector<uint32_t>& TableData::RowsEqualTo(size_t column, const std::string& key) {
+  static const std::vector<uint32_t> kNone;
+  if (!indexes_[column]) {
+    const std::vector<std::string>& keys = SortKeys(column);
+    const std::vector<Cell>& cells = *columns_[column];
+    auto index = std::make_unique<std::unordered_map<std::string, std::vector<uint32_t>>>();
+    for (size_t r = 0; r < rows_.size(); ++r) {
+      if (!cells[r].is_null) (*index)[keys[r]].push_back(static_cast<uint32_t>(r));
+    }
+    indexes_[column] = std::move(index);
+  }
+  auto it = indexes_[column]->find(key);
+  return it == indexes_[column]->end() ? kNone : it->second;
+}
+
+}  // namespace herbal::driver

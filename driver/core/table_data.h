@@ -1,0 +1,79 @@
+// The rows of one table, read once and kept: where each live row lies (in
+// Access's order: page by page, an overflowed row in the place of its
+// pointer), and, decoded on first use, whole columns, their collation sort
+// keys and an equality index on those keys. Only the columns a query filters
+// or sorts on are decoded for every row; other values are decoded per row
+// from their page.
+//
+// Borrows the file, decoder and collation, which must outlive it. Not
+// thread-safe (one Database is used by one thread at a time).
+#ifndef HERBAL_DRIVER_CORE_TABLE_DATA_H_
+#define HERBAL_DRIVER_CORE_TABLE_DATA_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/status.h"
+#include "driver/core/collation.h"
+#include "driver/core/engine.h"
+#include "driver/core/jet_file.h"
+#include "driver/core/jet_format.h"
+#include "driver/core/value_decoder.h"
+
+namespace herbal::driver {
+
+class TableData {
+ public:
+  // Walks the rows of `def` on `data_pages` (ascending). Corruption on a
+  // damaged row or overflow pointer.
+  static herbal::Status Load(const JetFile& file, const ValueDecoder& values,
+                             const Collation& collation, TableDef def,
+                             std::vector<uint32_t> data_pages, std::unique_ptr<TableData>* out);
+
+  const TableDef& def() const { return def_; }
+  size_t row_count() const { return rows_.size(); }
+
+  // Decodes the given columns for every row, in one pass over the pages.
+  herbal::Status EnsureColumns(const std::vector<size_t>& columns);
+  bool HasColumn(size_t column) const { return columns_[column] != nullptr; }
+  // REQUIRES: HasColumn(column).
+  const Cell& Value(size_t row, size_t column) const { return (*columns_[column])[row]; }
+
+  // Decodes the given columns of one row from its page into *out.
+  herbal::Status DecodeRow(size_t row, const std::vector<size_t>& columns,
+                           std::vector<Cell>* out) const;
+
+  // Sort keys of a decoded text column (empty string for NULL).
+  // REQUIRES: HasColumn(column).
+  const std::vector<std::string>& SortKeys(size_t column);
+  // The rows whose value in a decoded text column collates equal to `key`,
+  // ascending. REQUIRES: HasColumn(column).
+  const std::vector<uint32_t>& RowsEqualTo(size_t column, const std::string& key);
+
+ private:
+  struct RowRef {
+    uint32_t page;
+    uint16_t row;
+  };
+  TableData(const JetFile& file, const ValueDecoder& values, const Collation& collation)
+      : file_(file), values_(values), collation_(collation) {}
+  herbal::Status WalkRows(const std::vector<uint32_t>& data_pages);
+  herbal::Status FollowOverflow(std::string_view page, uint32_t page_no, uint16_t row,
+                                const struct RowSpan& span);
+
+  const JetFile& file_;
+  const ValueDecoder& values_;
+  const Collation& collation_;
+  TableDef def_;
+  std::vector<RowRef> rows_;
+  std::vector<std::unique_ptr<std::vector<Cell>>> columns_;
+  std::vector<std::unique_ptr<std::vector<std::string>>> sort_keys_;
+  std::vector<std::unique_ptr<std::unordered_map<std::string, std::vector<uint32_t>>>> indexes_;
+};
+
+}  // namespace herbal::driver
+
+#endif  // HERBAL_DRIVER_CORE_TABLE_DATA_H_

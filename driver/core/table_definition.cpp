@@ -1,0 +1,212 @@
+#include "driver/core/table_definition.h"
+
+#include <algorithm>
+#include <set>
+
+#include "driver/core/row_reader.h"
+#include "writer/coding.h"
+
+namespace herbal::driver {
+namespace {
+
+using writer::GetU16;
+using writer::GetU32;
+
+constexpr uint8_t kMapInline = 0;     // [0][u32 first page][bitmap]
+constexpr uint8_t kMapReference = 1;  // [1][u32 bitmap page]...
+constexpr uint8_t kPageUsageBitmap = 0x05;
+
+Status TdefError(uint32_t page, const std::string& what) {
+  return Status::Corruption("damaged Access file: table definition on page " +
+                            std::to_string(page) + ": " + what);
+}
+
+// Finds the row a map pg_row names and returns its bytes in *row.
+Status ReadMapRow(const JetFile& file, uint32_t tdef_page, uint32_t pg_row, const char* which,
+                  std::string* page, std::string_view* row) {
+  const uint32_t page_no = PgRowPage(pg_row);
+  const uint16_t row_no = PgRowRow(pg_row);
+  if (page_no == 0 || page_no >= file.page_count()) {
+    return TdefError(tdef_page, std::string("its ") + which + " map points at page " +
+                                    std::to_string(page_no) + ", outside the file");
+  }
+  HERBAL_RETURN_IF_ERROR(file.ReadPage(page_no, page));
+  const JetLayout& layout = LayoutFor(file.jet3());
+  if (static_cast<uint8_t>((*page)[0]) != kPageData) {
+    return TdefError(tdef_page, std::string("its ") + which + " map points at page " +
+                                    std::to_string(page_no) + ", which is not a data page");
+  }
+  uint16_t rows = 0;
+  HERBAL_RETURN_IF_ERROR(RowCount(layout, *page, page_no, &rows));
+  if (row_no >= rows) {
+    return TdefError(tdef_page, std::string("its ") + which + " map row " +
+                                    std::to_string(row_no) + " on page " +
+                                    std::to_string(page_no) + " does not exist");
+  }
+  RowSpan span;
+  HERBAL_RETURN_IF_ERROR(FindRow(layout, *page, page_no, row_no, &span));
+  if (span.end == span.start) {
+    return TdefError(tdef_page, std::string("its ") + which + " map row on page " +
+                                    std::to_string(page_no) + " is empty");
+  }
+  *row = std::string_view(*page).substr(span.start, span.end - span.start);
+  return Status::OK();
+}
+
+}  // namespace
+
+Status ReadTableDef(const JetFile& file, const TextDecoder& text, uint32_t tdef_page,
+                    TableDef* out) {
+  const JetLayout& layout = LayoutFor(file.jet3());
+  if (tdef_page == 0 || tdef_page >= file.page_count()) {
+    return TdefError(tdef_page, "the page lies outside the file");
+  }
+  // The definition as one buffer: the first page whole, then each
+  // continuation page from byte 8, as libmdb concatenates them.
+  std::string def;
+  HERBAL_RETURN_IF_ERROR(file.ReadPage(tdef_page, &def));
+  if (static_cast<uint8_t>(def[0]) != kPageTableDef) {
+    return TdefError(tdef_page, "not a table definition page (first byte " +
+                                    std::to_string(static_cast<uint8_t>(def[0])) + ")");
+  }
+  std::set<uint32_t> seen{tdef_page};
+  std::string page;
+  for (uint32_t next = GetU32(def.data() + 4); next != 0;) {
+    if (next >= file.page_count() || !seen.insert(next).second) {
+      return TdefError(tdef_page, "bad continuation page " + std::to_string(next));
+    }
+    HERBAL_RETURN_IF_ERROR(file.ReadPage(next, &page));
+    if (static_cast<uint8_t>(page[0]) != kPageTableDef) {
+      return TdefError(tdef_page, "continuation page " + std::to_string(next) +
+                                      " is not a table definition page");
+    }
+    def.append(page, 8, std::string::npos);
+    next = GetU32(page.data() + 4);
+  }
+
+  TableDef t;
+  t.tdef_page = tdef_page;
+  t.num_var_cols = GetU16(def.data() + layout.tdef_num_var_cols);
+  const uint16_t num_cols = GetU16(def.data() + layout.tdef_num_cols);
+  const uint32_t num_real_idx = GetU32(def.data() + layout.tdef_num_real_idx);
+  t.usage_map = GetU32(def.data() + layout.tdef_usage_map);
+  t.free_map = GetU32(def.data() + layout.tdef_free_map);
+  if (num_real_idx > def.size() / layout.real_idx_entry) {
+    return TdefError(tdef_page, "index count " + std::to_string(num_real_idx) + " too large");
+  }
+  size_t pos = layout.tdef_cols_start + static_cast<size_t>(num_real_idx) * layout.real_idx_entry;
+  if (pos + static_cast<size_t>(num_cols) * layout.col_entry > def.size()) {
+    return TdefError(tdef_page, std::to_string(num_cols) +
+                                    " column descriptors do not fit the definition");
+  }
+  uint16_t var_seen = 0;
+  for (uint16_t i = 0; i < num_cols; ++i, pos += layout.col_entry) {
+    const char* d = def.data() + pos;
+    ColumnDef c;
+    c.jet_type = static_cast<uint8_t>(d[0]);
+    c.number = GetU16(d + layout.col_num);
+    c.var_index = GetU16(d + layout.col_var_index);
+    c.scale = static_cast<uint8_t>(d[layout.col_scale]);
+    c.precision = static_cast<uint8_t>(d[layout.col_precision]);
+    c.fixed = (static_cast<uint8_t>(d[layout.col_flags]) & 0x01) != 0;
+    c.fixed_offset = GetU16(d + layout.col_fixed_offset);
+    c.size = c.jet_type == kJetBool ? 0 : GetU16(d + layout.col_size);
+    if (c.fixed && c.fixed_offset + static_cast<uint32_t>(c.size) > layout.page_size) {
+      return TdefError(tdef_page, "column " + std::to_string(i) + " lies outside a row");
+    }
+    if (c.number >= 0x800) {
+      return TdefError(tdef_page, "column number " + std::to_string(c.number) + " too large");
+    }
+    if (!c.fixed) ++var_seen;
+    t.columns.push_back(std::move(c));
+  }
+  for (uint16_t i = 0; i < num_cols; ++i) {
+    size_t name_len;
+    if (layout.name_length_size == 1) {
+      if (pos + 1 > def.size()) return TdefError(tdef_page, "column names cut short");
+      name_len = static_cast<uint8_t>(def[pos]);
+      pos += 1;
+    } else {
+      if (pos + 2 > def.size()) return TdefError(tdef_page, "column names cut short");
+      name_len = GetU16(def.data() + pos);
+      pos += 2;
+    }
+    if (pos + name_len > def.size()) return TdefError(tdef_page, "column names cut short");
+    t.columns[i].name = text.Decode(std::string_view(def).substr(pos, name_len));
+    pos += name_len;
+  }
+  (void)var_seen;
+  std::stable_sort(t.columns.begin(), t.columns.end(),
+                   [](const ColumnDef& a, const ColumnDef& b) { return a.number < b.number; });
+
+  // libmdb copies both map rows when it reads the table and walks the owned
+  // map for every row scan; an empty or missing row crashes libmdb 1.0.0.
+  std::string map_page;
+  std::string_view map;
+  HERBAL_RETURN_IF_ERROR(ReadMapRow(file, tdef_page, t.usage_map, "owned-pages", &map_page, &map));
+  const uint8_t type = static_cast<uint8_t>(map[0]);
+  if (type == kMapInline) {
+    if (map.size() < 5) return TdefError(tdef_page, "its owned-pages map row is too short");
+  } else if (type == kMapReference) {
+    for (size_t k = 1; k + 4 <= map.size(); k += 4) {
+      uint32_t bitmap_page = GetU32(map.data() + k);
+      if (bitmap_page >= file.page_count()) {
+        return TdefError(tdef_page, "its owned-pages map names page " +
+                                        std::to_string(bitmap_page) + ", outside the file");
+      }
+    }
+  } else {
+    return TdefError(tdef_page, "unknown owned-pages map type " + std::to_string(type));
+  }
+  HERBAL_RETURN_IF_ERROR(ReadMapRow(file, tdef_page, t.free_map, "free-space", &map_page, &map));
+  *out = std::move(t);
+  return Status::OK();
+}
+
+Status ListDataPages(const JetFile& file, const TableDef& table, std::vector<uint32_t>* pages) {
+  pages->clear();
+  std::string map_page;
+  std::string_view map;
+  HERBAL_RETURN_IF_ERROR(
+      ReadMapRow(file, table.tdef_page, table.usage_map, "owned-pages", &map_page, &map));
+  std::vector<uint32_t> candidates;
+  if (static_cast<uint8_t>(map[0]) == kMapInline) {
+    if (map.size() < 5) return TdefError(table.tdef_page, "its owned-pages map row is too short");
+    const uint32_t first = GetU32(map.data() + 1);
+    for (size_t i = 0; i < (map.size() - 5) * 8; ++i) {
+      if ((static_cast<uint8_t>(map[5 + i / 8]) >> (i % 8)) & 1) {
+        uint64_t p = static_cast<uint64_t>(first) + i;
+        if (p < file.page_count()) candidates.push_back(static_cast<uint32_t>(p));
+      }
+    }
+  } else {
+    const uint32_t bits = (file.page_size() - 4) * 8;
+    std::string bitmap;
+    for (size_t k = 1; k + 4 <= map.size(); k += 4) {
+      uint32_t bitmap_page = GetU32(map.data() + k);
+      if (bitmap_page == 0) continue;
+      HERBAL_RETURN_IF_ERROR(file.ReadPage(bitmap_page, &bitmap));
+      if (static_cast<uint8_t>(bitmap[0]) != kPageUsageBitmap) {
+        return TdefError(table.tdef_page, "its owned-pages map names page " +
+                                              std::to_string(bitmap_page) +
+                                              ", which is not a usage bitmap");
+      }
+      for (uint32_t i = 0; i < bits; ++i) {
+        if ((static_cast<uint8_t>(bitmap[4 + i / 8]) >> (i % 8)) & 1) {
+          uint64_t p = static_cast<uint64_t>((k - 1) / 4) * bits + i;
+          if (p < file.page_count()) candidates.push_back(static_cast<uint32_t>(p));
+        }
+      }
+    }
+  }
+  std::string page;
+  for (uint32_t p : candidates) {
+    HERBAL_RETURN_IF_ERROR(file.ReadPage(p, &page));
+    if (static_cast<uint8_t>(page[0]) == kPageData && GetU32(page.data() + 4) == table.tdef_page) {
+      pages->push_back(p);
+    }
+  }
+  return Status::OK();
+}
+
+}  // namespace herbal::driver

@@ -1,0 +1,31 @@
+// Reading table definitions (TDEF pages) and the data pages a table owns.
+// Checks every count and offset against the definition's own bytes, follows
+// continuation pages without loops, and checks that the owned-pages and
+// free-space maps exist: a file that passes can be handed to libmdb's table
+// reader, which trusts these structures.
+#ifndef HERBAL_DRIVER_CORE_TABLE_DEFINITION_H_
+#define HERBAL_DRIVER_CORE_TABLE_DEFINITION_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "common/status.h"
+#include "driver/core/jet_file.h"
+#include "driver/core/jet_format.h"
+#include "driver/core/text_codec.h"
+
+namespace herbal::driver {
+
+// Reads the definition on page `tdef_page` into *out (name and system flag are
+// left to the caller). Corruption "damaged Access file: ..." naming the page.
+herbal::Status ReadTableDef(const JetFile& file, const TextDecoder& text, uint32_t tdef_page,
+                            TableDef* out);
+
+// Lists the data pages of `table` in ascending order, as its owned-pages map
+// states them, keeping only pages that are data pages owned by the table.
+herbal::Status ListDataPages(const JetFile& file, const TableDef& table,
+                             std::vector<uint32_t>* pages);
+
+}  // namespace herbal::driver
+
+#endif  // HERBAL_DRIVER_CORE_TABLE_DEFINITION_H_

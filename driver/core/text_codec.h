@@ -1,0 +1,59 @@
+// Decoding the text stored in Access files, losslessly. Jet 4 keeps text as
+// UTF-16LE, optionally in its compressed form; Jet 3 keeps 8-bit text in the
+// code page that page 0 names (or one the caller chooses).
+#ifndef HERBAL_DRIVER_CORE_TEXT_CODEC_H_
+#define HERBAL_DRIVER_CORE_TEXT_CODEC_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/status.h"
+
+struct UConverter;
+
+namespace herbal::driver {
+
+// Decodes a Jet 4 text value. A value that starts with FF FE is in the
+// compressed form: from there one byte per character (U+0000..U+00FF) until a
+// 00 byte switches to two-byte UTF-16LE units, and the next 00 at a unit
+// boundary switches back. Surrogate pairs pass through unchanged, so
+// characters outside the BMP survive. A lone last byte of a two-byte unit
+// becomes U+FFFD.
+std::u16string DecodeJet4Text(std::string_view bytes);
+
+// Decodes 8-bit text of one Windows code page.
+class CodePageDecoder {
+ public:
+  // 936 uses GB18030 (a superset of GBK); others use ICU's converter for
+  // "windows-<code_page>". InvalidArgument when ICU knows no such code page.
+  static herbal::Status Create(int code_page, std::unique_ptr<CodePageDecoder>* out);
+  ~CodePageDecoder();
+  // Bytes that are not valid in the code page become U+FFFD.
+  std::u16string Decode(std::string_view bytes) const;
+
+ private:
+  CodePageDecoder() = default;
+  int code_page_ = 0;
+  UConverter* converter_ = nullptr;
+};
+
+// Decodes text of either version.
+class TextDecoder {
+ public:
+  // REQUIRES: jet3 implies code_page is not null.
+  TextDecoder(bool jet3, std::unique_ptr<CodePageDecoder> code_page)
+      : jet3_(jet3), code_page_(std::move(code_page)) {}
+  std::u16string Decode(std::string_view bytes) const {
+    return jet3_ ? code_page_->Decode(bytes) : DecodeJet4Text(bytes);
+  }
+
+ private:
+  bool jet3_;
+  std::unique_ptr<CodePageDecoder> code_page_;
+};
+
+}  // namespace herbal::driver
+
+#endif  // HERBAL_DRIVER_CORE_TEXT_CODEC_H_

@@ -1,0 +1,205 @@
+#include "driver/core/value_decoder.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "writer/coding.h"
+
+namespace herbal::driver {
+namespace {
+
+using writer::GetF64;
+using writer::GetU16;
+using writer::GetU32;
+
+std::u16string Ascii(std::string_view s) { return std::u16string(s.begin(), s.end()); }
+
+template <typename T>
+std::u16string Number(T v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return Ascii(std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
+}
+
+// A non-negative integer with `scale` decimal places, trailing zeros of the
+// fraction dropped ("12.3400" -> "12.34", "5.0000" -> "5").
+std::u16string Decimal(bool negative, unsigned __int128 magnitude, int scale) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+    magnitude /= 10;
+  } while (magnitude != 0);
+  while (static_cast<int>(digits.size()) <= scale) digits.insert(digits.begin(), '0');
+  std::string whole = digits.substr(0, digits.size() - static_cast<size_t>(scale));
+  std::string frac = digits.substr(digits.size() - static_cast<size_t>(scale));
+  while (!frac.empty() && frac.back() == '0') frac.pop_back();
+  bool zero = whole.find_first_not_of('0') == std::string::npos && frac.empty();
+  std::string s = (negative && !zero ? "-" : "") + whole + (frac.empty() ? "" : "." + frac);
+  return Ascii(s);
+}
+
+Status WrongSize(const ColumnDef& c, size_t got) {
+  return Status::Corruption("damaged Access file: a value of column \"" +
+                            std::string(c.name.begin(), c.name.end()).substr(0, 64) + "\" has " +
+                            std::to_string(got) + " bytes");
+}
+
+// Days since 1970-01-01 to a civil date (H. Hinnant's algorithm).
+void CivilFromDays(int64_t z, int64_t* y, unsigned* m, unsigned* d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  *d = doy - (153 * mp + 2) / 5 + 1;
+  *m = mp < 10 ? mp + 3 : mp - 9;
+  *y = static_cast<int64_t>(yoe) + era * 400 + (*m <= 2);
+}
+
+}  // namespace
+
+std::u16string FormatOleDate(double date) {
+  if (!std::isfinite(date) || std::fabs(date) > 3.0e6) return Number(date);
+  // The integer part counts days (toward zero); the fraction is the time of
+  // day, also for dates before 1899-12-30.
+  double day = std::trunc(date);
+  int64_t seconds = std::llround(std::fabs(date - day) * 86400.0);
+  int64_t days = static_cast<int64_t>(day);
+  if (seconds >= 86400) {
+    seconds -= 86400;
+    days += date < 0 ? -1 : 1;
+  }
+  int64_t y;
+  unsigned m, d;
+  CivilFromDays(days - 25569, &y, &m, &d);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u %02d:%02d:%02d", static_cast<long long>(y), m,
+                d, static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
+                static_cast<int>(seconds % 60));
+  return Ascii(buf);
+}
+
+ColumnInfo DescribeColumn(const ColumnDef& c) {
+  ColumnInfo info;
+  info.name = c.name;
+  info.type = ColumnTypeFor(c.jet_type);
+  if (info.type == ColumnType::kText) info.size = c.size / 2u;
+  if (info.type == ColumnType::kBinary) info.size = c.size;
+  info.nullable = c.jet_type != kJetBool;
+  return info;
+}
+
+ColumnType ColumnTypeFor(uint8_t jet_type) {
+  switch (jet_type) {
+    case kJetBool: return ColumnType::kBoolean;
+    case kJetByte: return ColumnType::kByte;
+    case kJetInteger: return ColumnType::kInteger;
+    case kJetLong: return ColumnType::kLong;
+    case kJetMoney: return ColumnType::kCurrency;
+    case kJetSingle: return ColumnType::kSingle;
+    case kJetDouble: return ColumnType::kDouble;
+    case kJetDateTime: return ColumnType::kDateTime;
+    case kJetText: return ColumnType::kText;
+    case kJetOle: return ColumnType::kOle;
+    case kJetMemo: return ColumnType::kMemo;
+    case kJetGuid: return ColumnType::kGuid;
+    case kJetNumeric: return ColumnType::kNumeric;
+    default: return ColumnType::kBinary;
+  }
+}
+
+Status ValueDecoder::Decode(const ColumnDef& c, std::string_view page, const RawField& f,
+                            Cell* out) const {
+  out->text.clear();
+  out->bytes.clear();
+  out->is_null = f.is_null;
+  if (c.jet_type == kJetBool) {
+    out->is_null = false;
+    out->text = f.length ? u"1" : u"0";
+    return Status::OK();
+  }
+  if (f.is_null) return Status::OK();
+  std::string_view v = page.substr(f.offset, f.length);
+  auto need = [&](size_t n) { return v.size() == n ? Status::OK() : WrongSize(c, v.size()); };
+  switch (c.jet_type) {
+    case kJetByte:
+      HERBAL_RETURN_IF_ERROR(need(1));
+      out->text = Number(static_cast<unsigned>(static_cast<uint8_t>(v[0])));
+      break;
+    case kJetInteger:
+      HERBAL_RETURN_IF_ERROR(need(2));
+      out->text = Number(static_cast<int16_t>(GetU16(v.data())));
+      break;
+    case kJetLong:
+      HERBAL_RETURN_IF_ERROR(need(4));
+      out->text = Number(static_cast<int32_t>(GetU32(v.data())));
+      break;
+    case kJetMoney: {
+      HERBAL_RETURN_IF_ERROR(need(8));
+      uint64_t bits = GetU32(v.data()) | (static_cast<uint64_t>(GetU32(v.data() + 4)) << 32);
+      int64_t cents = static_cast<int64_t>(bits);
+      unsigned __int128 mag = cents < 0 ? static_cast<unsigned __int128>(-(cents + 1)) + 1
+                                        : static_cast<unsigned __int128>(cents);
+      out->text = Decimal(cents < 0, mag, 4);
+      break;
+    }
+    case kJetSingle: {
+      HERBAL_RETURN_IF_ERROR(need(4));
+      uint32_t bits = GetU32(v.data());
+      float x;
+      std::memcpy(&x, &bits, 4);
+      out->text = Number(x);
+      break;
+    }
+    case kJetDouble:
+      HERBAL_RETURN_IF_ERROR(need(8));
+      out->text = Number(GetF64(v.data()));
+      break;
+    case kJetDateTime:
+      HERBAL_RETURN_IF_ERROR(need(8));
+      out->text = FormatOleDate(GetF64(v.data()));
+      break;
+    case kJetGuid: {
+      HERBAL_RETURN_IF_ERROR(need(16));
+      const auto* b = reinterpret_cast<const uint8_t*>(v.data());
+      char buf[40];
+      std::snprintf(buf, sizeof buf,
+                    "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                    b[3], b[2], b[1], b[0], b[5], b[4], b[7], b[6], b[8], b[9], b[10], b[11],
+                    b[12], b[13], b[14], b[15]);
+      out->text = Ascii(buf);
+      break;
+    }
+    case kJetNumeric: {
+      HERBAL_RETURN_IF_ERROR(need(17));
+      // A sign byte, then a 128-bit magnitude as four 32-bit little-endian
+      // words, the most significant first.
+      unsigned __int128 mag = 0;
+      for (int w = 0; w < 4; ++w) mag = (mag << 32) | GetU32(v.data() + 1 + 4 * w);
+      out->text = Decimal((static_cast<uint8_t>(v[0]) & 0x80) != 0, mag,
+                          std::min<int>(c.scale, 38));
+      break;
+    }
+    case kJetText:
+      out->text = text_.Decode(v);
+      break;
+    case kJetMemo: {
+      std::string bytes;
+      HERBAL_RETURN_IF_ERROR(ReadLongValue(file_, v, &bytes));
+      out->text = text_.Decode(bytes);
+      break;
+    }
+    case kJetOle:
+      HERBAL_RETURN_IF_ERROR(ReadLongValue(file_, v, &out->bytes));
+      break;
+    default:
+      out->bytes.assign(v);
+      break;
+  }
+  return Status::OK();
+}
+
+}  // namespace herbal::driver

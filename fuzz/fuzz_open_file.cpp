@@ -1,0 +1,66 @@
+// Writes the input to a temporary file, opens it as an Access database and
+// runs the program's three queries plus a full read of every table. Any
+// outcome but a crash, a hang or a leak is fine: damaged files must give a
+// clean error.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "driver/core/engine.h"
+
+using herbal::driver::Database;
+using herbal::driver::OpenOptions;
+using herbal::driver::Parameter;
+using herbal::driver::PreparedStatement;
+using herbal::driver::ResultSet;
+
+namespace {
+
+void Run(Database* db, const std::u16string& sql, const std::vector<Parameter>& params) {
+  std::unique_ptr<PreparedStatement> statement;
+  if (!db->Prepare(sql, &statement).ok()) return;
+  if (statement->parameter_count() != params.size()) return;
+  std::unique_ptr<ResultSet> result;
+  if (!statement->Execute(params, &result).ok()) return;
+  size_t total = 0;
+  for (size_t r = 0; r < result->row_count(); ++r) {
+    for (size_t c = 0; c < result->columns().size(); ++c) total += result->cell(r, c).text.size();
+  }
+  (void)total;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string path = "/tmp/fuzz_open_file." + std::to_string(getpid()) + ".mdb";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return 0;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+
+  OpenOptions options;
+  options.path = path;
+  options.password = u"password";
+  std::unique_ptr<Database> db;
+  if (!Database::Open(options, &db).ok()) return 0;
+  Run(db.get(), u"Select TYPE From EH_QORVA_TYPE order by TYPE ", {});
+  Run(db.get(), u"Select TYPE,药物名称 From EH_QORVA_CONTENT where TYPE=? order by 药物名称",
+      {Parameter(u"解表药")});
+  Run(db.get(), u"Select * From EH_QORVA_CONTENT where Type=? and 药物名称=?",
+      {Parameter(u"解表药"), Parameter(u"麻黄")});
+  std::vector<herbal::driver::TableInfo> tables;
+  if (!db->ListTables(&tables).ok()) return 0;
+  for (const auto& t : tables) {
+    std::vector<herbal::driver::ColumnInfo> columns;
+    if (!db->ListColumns(t.name, &columns).ok() || columns.empty()) continue;
+    const std::u16string table = u"[" + t.name + u"]";
+    const std::u16string first = u"[" + columns[0].name + u"]";
+    if (t.name.find(u']') != std::u16string::npos) continue;
+    if (columns[0].name.find(u']') != std::u16string::npos) continue;
+    Run(db.get(), u"SELECT * FROM " + table + u" ORDER BY " + first + u" DESC", {});
+    Run(db.get(), u"SELECT * FROM " + table + u" WHERE " + first + u" = ?", {Parameter(u"1")});
+  }
+  return 0;
+}
