@@ -1,5 +1,6 @@
 #include "driver/core/catalog.h"
 
+#include "driver/core/property_block.h"
 #include "driver/core/row_reader.h"
 #include "driver/core/table_definition.h"
 #include "driver/core/value_decoder.h"
@@ -95,6 +96,12 @@ Status ReadCatalog(const JetFile& file, const TextDecoder& text,
           values.Decode(objects.columns[flags_col], page, fields[flags_col], &flags));
       if (type.is_null || id.is_null) continue;
       if (std::stol(std::string(type.text.begin(), type.text.end())) != kObjectTable) continue;
+      // libmdb parses the property block of every table entry.
+      if (!fields[props_col].is_null && fields[props_col].length > 0) {
+        HERBAL_RETURN_IF_ERROR(
+            values.Decode(objects.columns[props_col], page, fields[props_col], &props));
+        HERBAL_RETURN_IF_ERROR(CheckPropertyBlock(props.bytes, Utf16ToUtf8(name.text)));
+      }
       CatalogTable t;
       const uint32_t object_id = static_cast<uint32_t>(
           std::stoll(std::string(id.text.begin(), id.text.end())));

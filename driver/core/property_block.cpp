@@ -1,0 +1,89 @@
+#include "driver/core/property_block.h"
+
+#include <set>
+#include <vector>
+
+#include "driver/core/jet_format.h"
+#include "writer/coding.h"
+
+namespace herbal::driver {
+namespace {
+
+using writer::GetU16;
+using writer::GetU32;
+
+constexpr uint16_t kNamesRecord = 0x80;
+constexpr size_t kRecordHeader = 6;  // u32 length, u16 type
+constexpr size_t kValueHeader = 8;   // u16 length, u8, u8 type, u16 name index, u16 size
+constexpr uint8_t kJetComplex = 0x12;
+
+// The bytes a value of `type` needs, or -1 when libmdb cannot render it.
+int ValueSize(uint8_t type) {
+  switch (type) {
+    case kJetBool: case kJetByte: return 1;
+    case kJetInteger: return 2;
+    case kJetLong: case kJetSingle: case kJetComplex: return 4;
+    case kJetDouble: case kJetDateTime: case kJetMoney: return 8;
+    case kJetGuid: return 16;
+    case kJetText: case kJetMemo: case kJetBinary: case kJetOle: return 0;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+Status CheckPropertyBlock(std::string_view block, const std::string& table) {
+  auto bad = [&](const std::string& what) {
+    return Status::Corruption("damaged Access file: property block of table \"" + table +
+                              "\": " + what);
+  };
+  if (block.size() < 4 ||
+      (block.substr(0, 4) != std::string_view("KKD\0", 4) &&
+       block.substr(0, 4) != std::string_view("MR2\0", 4))) {
+    return Status::OK();
+  }
+  std::vector<std::string_view> names;
+  for (size_t pos = 4; pos < block.size();) {
+    if (pos + kRecordHeader > block.size()) return bad("record header cut short");
+    const uint32_t record_len = GetU32(block.data() + pos);
+    const uint16_t type = GetU16(block.data() + pos + 4);
+    if (record_len < kRecordHeader || record_len > block.size() - pos) {
+      return bad("record length " + std::to_string(record_len) + " out of range");
+    }
+    std::string_view body = block.substr(pos + kRecordHeader, record_len - kRecordHeader);
+    if (type == kNamesRecord) {
+      names.clear();
+      for (size_t p = 0; p < body.size();) {
+        if (p + 2 > body.size()) return bad("name list cut short");
+        const uint16_t len = GetU16(body.data() + p);
+        p += 2;
+        if (len > body.size() - p) return bad("name longer than its list");
+        names.push_back(body.substr(p, len));
+        p += len;
+      }
+    } else if (type <= 2 && !names.empty()) {
+      if (body.size() < 6) return bad("property record too short");
+      const uint16_t name_len = GetU16(body.data() + 4);
+      if (6u + name_len > body.size()) return bad("property record name out of range");
+      std::set<std::string_view> seen;
+      for (size_t p = 6u + name_len; p < body.size();) {
+        if (p + kValueHeader > body.size()) return bad("property value header cut short");
+        const uint16_t len = GetU16(body.data() + p);
+        const uint8_t value_type = static_cast<uint8_t>(body[p + 3]);
+        const uint16_t elem = GetU16(body.data() + p + 4);
+        const uint16_t size = GetU16(body.data() + p + 6);
+        if (elem >= names.size() || p + kValueHeader + size > body.size()) break;  // libmdb stops
+        if (len < kValueHeader) return bad("property value length " + std::to_string(len));
+        const int need = ValueSize(value_type);
+        if (need < 0) return bad("property value of unknown type " + std::to_string(value_type));
+        if (size < need) return bad("property value shorter than its type");
+        if (!seen.insert(names[elem]).second) return bad("property given twice");
+        p += len;
+      }
+    }
+    pos += record_len;
+  }
+  return Status::OK();
+}
+
+}  // namespace herbal::driver

@@ -1,0 +1,22 @@
+// Checks a property block (the "MR2"/"KKD" bytes of a catalog row's LvProp)
+// before libmdb parses it. libmdb 1.0.0 trusts every length in the block: a
+// zero record length loops for ever, a long one reads past the buffer, an
+// unknown value type or a repeated property name leaks.
+#ifndef HERBAL_DRIVER_CORE_PROPERTY_BLOCK_H_
+#define HERBAL_DRIVER_CORE_PROPERTY_BLOCK_H_
+
+#include <string>
+#include <string_view>
+
+#include "common/status.h"
+
+namespace herbal::driver {
+
+// OK for a well-formed block and for bytes libmdb ignores (no MR2/KKD
+// signature); otherwise Corruption "damaged Access file: property block of
+// table "NAME": ...".
+herbal::Status CheckPropertyBlock(std::string_view block, const std::string& table);
+
+}  // namespace herbal::driver
+
+#endif  // HERBAL_DRIVER_CORE_PROPERTY_BLOCK_H_
