@@ -1,0 +1,106 @@
+// The shipped database holds exactly the source CSV files, with the column
+// types the program's tables are built with, and the configured password.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "common/unicode.h"
+#include "writer/csv_reader.h"
+#include "writer/jet_header.h"
+#include "writer/testing/run_command.h"
+
+namespace herbal::writer {
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Records of CSV text; NULL and empty text are both "", as mdb-export cannot
+// tell them apart.
+std::vector<std::vector<std::string>> Parse(std::string_view text, bool null_word) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  CsvReader reader(text);
+  std::vector<std::vector<std::string>> rows;
+  CsvRecord record;
+  bool done = false;
+  while (true) {
+    Status s = reader.Next(&record, &done);
+    EXPECT_TRUE(s.ok()) << s.ToString();
+    if (!s.ok() || done) break;
+    std::vector<std::string> row;
+    for (const auto& f : record) row.push_back(!f || (null_word && *f == "NULL") ? "" : *f);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+class ShippedDatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("HERBAL_BIN_DIR");
+    const char* source = std::getenv("HERBAL_SOURCE_DIR");
+    if (!bin || !source) GTEST_SKIP() << "run through ctest";
+    database_ = std::string(bin) + "/TR_QORVA.mdb";
+    data_ = std::string(source) + "/data/";
+  }
+  std::string Export(const std::string& table) {
+    CommandResult r = RunCommand({"mdb-export", "-0", "NULL", database_, table});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+    return r.out;
+  }
+  std::string database_, data_;
+};
+
+TEST_F(ShippedDatabaseTest, TablesEqualTheSourceCsv) {
+  for (const char* table : {"EH_QORVA_TYPE", "EH_QORVA_CONTENT"}) {
+    auto expected = Parse(Slurp(data_ + table + ".csv"), false);
+    auto actual = Parse(Export(table), true);
+    ASSERT_GT(expected.size(), 1u) << table;
+    EXPECT_EQ(actual, expected) << table;
+  }
+}
+
+TEST_F(ShippedDatabaseTest, ColumnTypes) {
+  CommandResult r = RunCommand({"mdb-schema", database_});
+  ASSERT_EQ(r.exit_code, 0);
+  std::string expected_content =
+      "CREATE TABLE [EH_QORVA_CONTENT]\n (\n";
+  const std::pair<const char*, const char*> columns[] = {
+      {"TYPE", "Text (50)"},          {"药物名称", "Text (50)"},    {"类别", "Text (50)"},
+      {"英文名称", "Text (100)"},     {"别名", "Text (255)"},       {"来源", "Memo/Hyperlink (255)"},
+      {"植物形态1", "Text (255)"},    {"植物形态2", "Memo/Hyperlink (255)"},
+      {"生长地", "Memo/Hyperlink (255)"}, {"采制", "Memo/Hyperlink (255)"},
+      {"化学成分", "Memo/Hyperlink (255)"}, {"性味", "Text (255)"},
+      {"功能主治", "Memo/Hyperlink (255)"}, {"附注", "Memo/Hyperlink (255)"},
+  };
+  for (size_t i = 0; i < std::size(columns); ++i) {
+    expected_content += std::string("\t[") + columns[i].first + "]\t\t\t" + columns[i].second +
+                        (i + 1 < std::size(columns) ? ", \n" : "\n");
+  }
+  expected_content += ");\n";
+  EXPECT_NE(r.out.find("CREATE TABLE [EH_QORVA_TYPE]\n (\n\t[TYPE]\t\t\tText (50)\n);\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(expected_content), std::string::npos) << r.out;
+}
+
+TEST_F(ShippedDatabaseTest, PasswordAndSortOrderAreTheSettings) {
+  const char* password_file = std::getenv("HERBAL_PASSWORD_FILE");
+  if (!password_file) GTEST_SKIP() << "HERBAL_PASSWORD_FILE not set";
+  std::string password = Slurp(password_file);
+  password = password.substr(0, password.find('\n'));
+  JetHeader header;
+  ASSERT_TRUE(ReadJetHeader(Slurp(database_), &header).ok());
+  EXPECT_EQ(header.password, Utf8ToUtf16(password).value_or(u"?"));
+  EXPECT_EQ(header.sort_order, 2052);
+}
+
+}  // namespace
+}  // namespace herbal::writer
