@@ -10,3 +10,15 @@ target_link_libraries(herbal_browsing PUBLIC herbal_common)
 herbal_test(browsing_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/Browsing_test.cpp ${CMAKE_CURRENT_LIST_DIR}/DataSource_test.cpp
   LIBS herbal_browsing)
+
+# The browsing handlers end to end. The executable sits in a folder of its own
+# because the handlers look for the database beside the running executable.
+herbal_test(browsing_e2e_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/Unit1Browsing_test.cpp
+  LIBS herbal_program herbal_herbal_fixture
+  ENV QT_QPA_PLATFORM=offscreen LC_ALL=C LANG=C)
+set_target_properties(browsing_e2e_test PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/browsing_e2e)
+if(TARGET herbalaccessodbc)
+  add_dependencies(browsing_e2e_test herbalaccessodbc)
+endif()

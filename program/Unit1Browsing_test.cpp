@@ -1,0 +1,286 @@
+// The browsing handlers end to end: the main window's handlers, through the
+// data-access layer, the real driver manager and our driver, on databases our
+// writer puts beside this test executable (where the program looks for its
+// database). The process runs in the C locale (see the test's ENV).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+
+#include "common/gb18030.h"
+#include "common/unicode.h"
+#include "components/TApplication.h"
+#include "components/TreeOutlineLoader.h"
+#include "dataaccess/testing/HerbalFixture.h"
+#include "program/Browsing.h"
+#include "program/DataSource.h"
+#include "program/Unit1.h"
+
+namespace herbal::testing {
+namespace {
+
+using program::DetailLabels;
+
+AnsiString Gbk(std::u16string_view text) { return Utf16ToGb18030(text); }
+AnsiString GbkFromUtf8(const std::string& text) {
+  return Utf16ToGb18030(*Utf8ToUtf16(text));
+}
+
+// The tree as "text{children}" items, so that a test reads like the tree.
+std::string Shape(TTreeNode* node) {
+  std::string out = node->Text();
+  if (node->HasChildren()) {
+    out += "{";
+    for (int i = 0; i < node->Count(); ++i) out += (i ? "," : "") + Shape(node->Item(i));
+    out += "}";
+  }
+  return out;
+}
+std::string Shape(TTreeView* tree) {
+  std::string out;
+  for (int i = 0; i < tree->Items()->RootCount(); ++i) {
+    out += (i ? "|" : "") + Shape(tree->Items()->Root(i));
+  }
+  return out;
+}
+
+class BrowsingTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { Application->Initialize(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(std::filesystem::exists(OurDriverLibrary())) << OurDriverLibrary();
+    RegisterOurDriver(sandbox_);
+    directory_ = std::filesystem::path(program::ExecutablePath()).parent_path();
+    database_ = directory_ / "TR_QORVA.mdb";
+    settings_ = directory_ / "Project1.ini";
+    std::filesystem::remove(settings_);
+    std::filesystem::remove(database_);
+  }
+
+  void TearDown() override {
+    form_.reset();
+    std::filesystem::remove(settings_);
+    std::filesystem::remove(database_);
+  }
+
+  // A new main window, its data source registered, on a database with these
+  // tables (with the shipped password unless told otherwise).
+  void Start(const std::vector<writer::FixtureTable>& tables,
+             const std::string& password = program::kDefaultDatabasePassword) {
+    form_.reset();
+    WriteHerbalDatabase(database_, tables, password);
+    form_ = NewForm<TForm1>(Application, &Form1);
+    form_->ToolButton6Click(nullptr);
+  }
+
+  TTreeView* Tree() { return form_->TreeView1; }
+
+  // Selects the node at `path` (root index, then child indices) and clicks.
+  void Click(std::initializer_list<int> path) {
+    TTreeNode* node = nullptr;
+    for (int index : path) node = node ? node->Item(index) : Tree()->Items()->Root(index);
+    ASSERT_NE(node, nullptr);
+    Tree()->SetSelected(node);
+    form_->TreeView1Click(nullptr);
+  }
+
+  std::string Build() {
+    try {
+      form_->ToolButton4Click(nullptr);
+    } catch (const Exception& e) {
+      return "error: " + e.Message;
+    }
+    return Shape(Tree());
+  }
+
+  OdbcSandbox sandbox_;
+  std::filesystem::path directory_, database_, settings_;
+  TFormPtr<TForm1> form_;
+};
+
+HerbRow Herb(const std::string& type, const std::string& name) { return {type, name, {}}; }
+
+TEST_F(BrowsingTest, RegistrationWritesTheDataSourceAndTheConnectionString) {
+  Start({CategoryTable({"a"})});
+  EXPECT_EQ(form_->ADOConnection1->ConnectionString,
+            u"Provider=MSDASQL.1;Persist Security Info=False;Data Source=TRQORVA");
+  EXPECT_FALSE(form_->ADOConnection1->Connected());
+  std::string ini = sandbox_.UserIniText();
+  EXPECT_NE(ini.find("[TRQORVA]"), std::string::npos) << ini;
+  EXPECT_NE(ini.find(database_.string()), std::string::npos) << ini;
+}
+
+TEST_F(BrowsingTest, TreeHoldsCategoriesAndHerbsInDatabaseOrder) {
+  Start({CategoryTable({"乙", "甲", " \t空\r\n", "乙"}),
+         ContentTable({Herb("甲", "b草"), Herb("甲", "a草 \t"), Herb("乙", "丙"),
+                       Herb("无", "stray"), Herb("空", "x")})});
+  // 甲 (BC D7) sorts before 乙 (D2 D2); " \t空\r\n" before both; 乙 twice.
+  EXPECT_EQ(GbkFromUtf8(Build()), GbkFromUtf8("空{x}|甲{a草,b草}|乙{丙}|乙{丙}"));
+  EXPECT_TRUE(Tree()->Visible());
+  EXPECT_TRUE(form_->ADOConnection1->Connected());
+  for (int i = 0; i < Tree()->Items()->Count(); ++i) {
+    EXPECT_FALSE(Tree()->Items()->Item(i)->Expanded());
+  }
+}
+
+TEST_F(BrowsingTest, EmptyTablesAndCategoriesWithoutHerbs) {
+  Start({CategoryTable({}), ContentTable({Herb("a", "x")})});
+  LoadTreeFromOutline(*Tree()->Items(), "old");
+  EXPECT_EQ(Build(), "");
+  EXPECT_TRUE(Tree()->Visible());
+
+  Start({CategoryTable({"a", std::nullopt}), ContentTable({})});
+  EXPECT_EQ(Build(), "|a");  // a NULL category is a root with an empty text
+}
+
+TEST_F(BrowsingTest, LineBreaksInsideNamesSplitTheirLines) {
+  Start({CategoryTable({"A\r\nB"}), ContentTable({Herb("A\r\nB", "x\ny"), Herb("A\r\nB", "z")})});
+  EXPECT_EQ(Build(), "A|B{x}|y{z}");
+
+  Start({CategoryTable({"A\n\t\tB", "C"}), ContentTable({Herb("C", "c")})});
+  LoadTreeFromOutline(*Tree()->Items(), "old");
+  EXPECT_EQ(Build(), "error: Invalid level (2) for item \"B\"");
+  EXPECT_EQ(Shape(Tree()), "A");  // the nodes before the failing line stay
+  EXPECT_FALSE(Tree()->Visible());
+}
+
+TEST_F(BrowsingTest, ImageIndexFollowsChildrenAndExpansion) {
+  Start({CategoryTable({"a", "b"}), ContentTable({Herb("a", "x")})});
+  Build();
+  TTreeNode* a = Tree()->Items()->Root(0);
+  TTreeNode* b = Tree()->Items()->Root(1);
+  auto image = [&](TTreeNode* node) {
+    form_->TreeView1GetImageIndex(Tree(), node);
+    return node->ImageIndex();
+  };
+  EXPECT_EQ(image(a), 0);
+  EXPECT_EQ(image(b), 2);
+  EXPECT_EQ(image(a->Item(0)), 2);
+  a->SetExpanded(true);
+  EXPECT_EQ(image(a), 1);
+  a->SetExpanded(false);
+  EXPECT_EQ(image(a), 0);
+  EXPECT_EQ(a->SelectedIndex(), 0);
+}
+
+TEST_F(BrowsingTest, ReadFailuresLeaveTheTreeHiddenAndUnchanged) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path& database,
+                       const std::filesystem::path& settings)>
+        arrange;
+    std::string expected;  // a part of the message
+  };
+  const Case cases[] = {
+      {"missing file", [](auto& database, auto&) { std::filesystem::remove(database); },
+       "TR_QORVA.mdb"},
+      {"wrong password",
+       [](auto&, auto& settings) { std::ofstream(settings) << "[Database]\nPassword=nope\n"; },
+       ""},
+      {"not an Access file",
+       [](auto& database, auto&) { std::ofstream(database) << "just some text\n"; }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    form_.reset();
+    WriteHerbalDatabase(database_, {CategoryTable({"a"}), ContentTable({})},
+                        program::kDefaultDatabasePassword);
+    c.arrange(database_, settings_);
+    form_.reset();
+    form_ = NewForm<TForm1>(Application, &Form1);
+    form_->ToolButton6Click(nullptr);
+    LoadTreeFromOutline(*Tree()->Items(), "old\r\n\tnode");
+    std::string result = Build();
+    EXPECT_EQ(result.rfind("error: ", 0), 0u) << result;
+    EXPECT_NE(result.find(c.expected), std::string::npos) << result;
+    EXPECT_EQ(result.find("nope"), std::string::npos) << result;
+    EXPECT_EQ(result.find(program::kDefaultDatabasePassword), std::string::npos) << result;
+    EXPECT_EQ(Shape(Tree()), "old{node}");
+    EXPECT_FALSE(Tree()->Visible());
+    EXPECT_FALSE(form_->ADOConnection1->Connected());
+    std::filesystem::remove(settings_);
+  }
+}
+
+TEST_F(BrowsingTest, MissingHerbTableFailsAfterTheCategoriesWithNothingChanged) {
+  Start({CategoryTable({"a"})});
+  LoadTreeFromOutline(*Tree()->Items(), "old");
+  EXPECT_EQ(Build().rfind("error: ", 0), 0u);
+  EXPECT_EQ(Shape(Tree()), "old");
+  EXPECT_FALSE(Tree()->Visible());
+}
+
+// The Detail text a herb shows, with `values` (UTF-8) in section order and
+// section 6 given as one value.
+AnsiString Detail(const std::vector<std::string>& sections) {
+  AnsiString text;
+  for (size_t i = 0; i < 12; ++i) {
+    if (i > 0) text += "\r\n\r\n";
+    text += DetailLabels()[i] + GbkFromUtf8(sections[i]);
+  }
+  return text;
+}
+
+TEST_F(BrowsingTest, ClickOnAHerbShowsItsEntry) {
+  HerbRow full{"it's", "say \"𠀀\"", {}};
+  const char* details[12] = {" 类\t", "Radix", "别", "来", "形1 ", "\r\n形2", "长\n地",
+                             "采", "化", "　性　", "功", "注\r\n"};
+  for (size_t i = 0; i < 12; ++i) full.details[i] = details[i];
+  HerbRow nulls{"it's", "nulls", {}};
+  nulls.details[5] = "only-second";
+  HerbRow padded{"it's", "padded ", {}};  // stored with a blank: no row matches it
+  Start({CategoryTable({"it's"}), ContentTable({full, nulls, padded})});
+  ASSERT_EQ(Build(), GbkFromUtf8("it's{nulls,padded,say \"𠀀\"}"));
+
+  Click({0, 2});
+  EXPECT_EQ(form_->Edit1->Text(), "it's");
+  EXPECT_EQ(form_->Edit2->Text(), GbkFromUtf8("say \"𠀀\""));
+  EXPECT_EQ(form_->Memo1->Text(),
+            Detail({"say \"𠀀\"", "类", "Radix", "别", "来", "形1形2", "长\n地", "采", "化",
+                    "　性　", "功", "注"}));
+
+  Click({0, 0});
+  EXPECT_EQ(form_->Memo1->Text(),
+            Detail({"nulls", "", "", "", "", "only-second", "", "", "", "", "", ""}));
+
+  Click({0, 1});
+  EXPECT_EQ(form_->Memo1->Text().size(), 212u);
+  EXPECT_EQ(form_->Memo1->Text(), Detail(std::vector<std::string>(12)));
+}
+
+TEST_F(BrowsingTest, ClicksThatReadNothing) {
+  Start({CategoryTable({"Same"}), ContentTable({Herb("Same", "Same"), Herb("Same", "same")})});
+  Build();
+  form_->Memo1->SetText("before");
+  form_->TreeView1Click(nullptr);  // nothing selected
+  EXPECT_EQ(form_->Edit1->Text(), "Edit1");
+  Click({0});  // the category
+  EXPECT_EQ(form_->Edit1->Text(), "Same");
+  EXPECT_EQ(form_->Edit2->Text(), "Same");
+  Click({0, 0});  // the herb named like its category
+  EXPECT_EQ(form_->Memo1->Text(), "before");
+  Click({0, 1});  // differs in letter case only: shown
+  EXPECT_EQ(form_->Memo1->Text().substr(14, 4), "same");
+}
+
+TEST_F(BrowsingTest, MissingColumnStopsTheReadAndKeepsThePane) {
+  std::vector<std::string> columns = ContentColumnNames();
+  columns.erase(columns.begin() + 8);  // 生长地
+  columns.erase(columns.begin() + 12);  // 附注, after it: the first missing one is named
+  Start({CategoryTable({"a"}), ContentTable({Herb("a", "x")}, columns)});
+  Build();
+  form_->Memo1->SetText("before");
+  try {
+    Click({0, 0});
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message, "Field '" + Gbk(u"生长地") + "' not found");
+  }
+  EXPECT_EQ(form_->Memo1->Text(), "before");
+  EXPECT_EQ(form_->Edit2->Text(), "x");
+}
+
+}  // namespace
+}  // namespace herbal::testing
