@@ -96,7 +96,11 @@ QSize TForm::DesignedClientSize() const {
 }
 
 void TForm::ApplyWindowFlags() {
-  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  // Without minimise and maximise buttons the window is a dialog, which is
+  // how window managers learn to offer neither.
+  const bool dialog = !(border_icons_ & (biMinimize | biMaximize));
+  Qt::WindowFlags flags =
+      (dialog ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   if (border_icons_ & biSystemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   if (border_icons_ & biMinimize) flags |= Qt::WindowMinimizeButtonHint;
   if (border_icons_ & biMaximize) flags |= Qt::WindowMaximizeButtonHint;
@@ -176,6 +180,14 @@ void TForm::Show() {
     const QRect over(main->Left(), main->Top(), main->Width(), main->Height());
     move(MainFormCenterPosition(over, QSize(Width(), Height())));
   }
+  TForm* main = Application != nullptr ? Application->MainForm() : nullptr;
+  if (modal_loop_ != nullptr && main != nullptr && main != this &&
+      main->windowHandle() != nullptr) {
+    // Created only now, after the move, so that the position stays that of
+    // the frame; the window manager keeps the dialog above its main window.
+    winId();
+    windowHandle()->setTransientParent(main->windowHandle());
+  }
   QWidget::show();
   activateWindow();
   // The keyboard focus goes to the first visible, enabled tab stop.
@@ -193,11 +205,6 @@ void TForm::Show() {
 TModalResult TForm::ShowModal() {
   modal_result_ = mrNone;
   setWindowModality(Qt::ApplicationModal);
-  TForm* main = Application != nullptr ? Application->MainForm() : nullptr;
-  if (main != nullptr && main != this && main->windowHandle() != nullptr) {
-    winId();  // creates the platform window so it can name its parent
-    windowHandle()->setTransientParent(main->windowHandle());
-  }
   QEventLoop loop;
   modal_loop_ = &loop;
   Show();
