@@ -101,6 +101,8 @@ class Parser {
   }
 
   Status Unexpected() const {
+    Status unsupported = Unsupported();
+    if (!unsupported.ok()) return unsupported;
     if (tok_.kind == TokenKind::kEnd) return Status::SyntaxError("incomplete SQL statement");
     std::string at = " at character " + std::to_string(tok_.pos + 1);
     if (tok_.kind == TokenKind::kIllegal || tok_.kind == TokenKind::kUnterminated) {
@@ -214,7 +216,6 @@ class Parser {
       case TokenKind::kGt: op = CompareOp::kGt; break;
       case TokenKind::kGe: op = CompareOp::kGe; break;
       default:
-        HERBAL_RETURN_IF_ERROR(Unsupported());
         return Unexpected();
     }
     Advance();
