@@ -15,7 +15,7 @@ packages=(
   libsqliteodbc sqlite3
   python3-pyodbc python3-icu
   fonts-noto-cjk
-  xvfb xauth openbox x11-utils imagemagick
+  xvfb xauth openbox x11-utils imagemagick xdotool
 )
 
 missing=()
