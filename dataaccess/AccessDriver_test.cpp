@@ -18,7 +18,7 @@ AnsiString Gbk(std::u16string_view text) { return Utf16ToGb18030(text); }
 class AccessDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(OurDriverLibrary())) GTEST_SKIP() << "driver not built";
+    ASSERT_TRUE(std::filesystem::exists(OurDriverLibrary())) << OurDriverLibrary();
     RegisterOurDriver(sandbox_);
     database_ = sandbox_.directory() / "herbs.mdb";
     connection_.ConnectionString =
