@@ -83,8 +83,10 @@ Status ParseLong(std::string_view text, std::string* out) {
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() ||
       (text.size() > digits.size() && !digits.empty() && digits.front() == '-')) {
-    return Status::InvalidArgument("\"" + std::string(text) +
-                                   "\" is not a Long Integer (-2147483648 to 2147483647)");
+    std::string message = "\"";
+    message.append(text);
+    message.append("\" is not a Long Integer (-2147483648 to 2147483647)");
+    return Status::InvalidArgument(message);
   }
   *out = U32Bytes(static_cast<uint32_t>(value));
   return Status::OK();
