@@ -62,6 +62,9 @@ herbal::Status JetFile::Open(const std::string& path, std::unique_ptr<JetFile>* 
   if (header_status.code() == Status::Code::kNotSupported) {
     return Status::NotSupported("password-protected Jet 3 file: not supported");
   }
+  if (header_status.code() == Status::Code::kCorruption) {
+    return Status::Corruption("damaged Access file: " + header_status.message());
+  }
   HERBAL_RETURN_IF_ERROR(header_status);
   if (file->header_.db_key != 0) {
     return Status::NotSupported("encrypted Access file: page encryption is not supported");

@@ -1,0 +1,243 @@
+// Damaged files: a database written by our writer is truncated, has bytes
+// flipped or structures pointed elsewhere, and every open and query must end
+// in a clean error (or a correct result), never a crash, hang or leak.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "driver/core/engine.h"
+#include "writer/coding.h"
+#include "writer/testing/fixture.h"
+#include "writer/testing/temp_dir.h"
+
+namespace herbal::driver {
+namespace {
+
+constexpr size_t kPage = 4096;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool CleanError(const Status& s) {
+  if (s.ok()) return true;
+  switch (s.code()) {
+    case Status::Code::kCorruption:
+      return s.message().rfind("damaged Access file: ", 0) == 0;
+    case Status::Code::kInvalidArgument:
+      return s.message().rfind("not an Access file: ", 0) == 0;
+    case Status::Code::kNotSupported:
+    case Status::Code::kNotFound:
+    case Status::Code::kAccessDenied:
+      return !s.message().empty();
+    default:
+      return false;
+  }
+}
+
+// Opens `path` and runs a full read of table T; returns the first error.
+Status OpenAndRead(const std::string& path) {
+  OpenOptions options;
+  options.path = path;
+  std::unique_ptr<Database> db;
+  HERBAL_RETURN_IF_ERROR(Database::Open(options, &db));
+  for (const std::u16string& sql :
+       {std::u16string(u"SELECT * FROM T ORDER BY A DESC"),
+        std::u16string(u"SELECT B FROM T WHERE A = ?"), std::u16string(u"SELECT * FROM T")}) {
+    std::unique_ptr<PreparedStatement> st;
+    HERBAL_RETURN_IF_ERROR(db->Prepare(sql, &st));
+    std::vector<Parameter> params(st->parameter_count(), Parameter(u"a1"));
+    std::unique_ptr<ResultSet> rs;
+    HERBAL_RETURN_IF_ERROR(st->Execute(params, &rs));
+  }
+  return Status::OK();
+}
+
+class CorruptionTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string csv = "A,B\n";
+    for (int i = 0; i < 40; ++i) {
+      csv += "a" + std::to_string(i) + "," + std::string(i == 7 ? 10000 : 30 + i, 'x') + "\n";
+    }
+    ASSERT_TRUE(writer::WriteFixtureDatabase(good_, {{"T", "A Text(50); B Memo", csv}}).ok());
+    bytes_ = ReadAll(good_);
+    ASSERT_EQ(0u, bytes_.size() % kPage);
+    ASSERT_TRUE(OpenAndRead(good_).ok());
+  }
+
+  Status Try(const std::string& bytes) {
+    WriteAll(bad_, bytes);
+    return OpenAndRead(bad_);
+  }
+
+  // Page numbers whose first byte is `type` (and, for data pages, whose owner
+  // is `owner` when given).
+  std::vector<uint32_t> Pages(uint8_t type, uint32_t owner = 0) const {
+    std::vector<uint32_t> out;
+    for (uint32_t p = 1; p < bytes_.size() / kPage; ++p) {
+      const char* page = bytes_.data() + p * kPage;
+      if (static_cast<uint8_t>(page[0]) != type) continue;
+      if (owner != 0 && writer::GetU32(page + 4) != owner) continue;
+      out.push_back(p);
+    }
+    return out;
+  }
+
+  writer::TempDir dir_;
+  std::string good_ = dir_.File("good.mdb");
+  std::string bad_ = dir_.File("bad.mdb");
+  std::string bytes_;
+};
+
+TEST_F(CorruptionTest, TruncatedFiles) {
+  struct {
+    size_t size;
+    Status::Code code;
+    std::string message;
+  } cases[] = {
+      {0, Status::Code::kInvalidArgument, "not an Access file: page 0 has 0 bytes, at least 160 expected"},
+      {100, Status::Code::kInvalidArgument, "not an Access file: page 0 has 100 bytes, at least 160 expected"},
+      {kPage - 1, Status::Code::kCorruption,
+       "damaged Access file: its size of 4095 bytes is not a multiple of the page size 4096"},
+      {kPage * 2, Status::Code::kCorruption, "damaged Access file: only 2 pages"},
+  };
+  for (const auto& c : cases) {
+    Status s = Try(bytes_.substr(0, c.size));
+    EXPECT_EQ(c.code, s.code()) << c.size << ": " << s.ToString();
+    EXPECT_EQ(c.message, s.message()) << c.size;
+  }
+  for (size_t pages = 3; pages < bytes_.size() / kPage; ++pages) {
+    Status s = Try(bytes_.substr(0, pages * kPage));
+    EXPECT_TRUE(CleanError(s)) << pages << " pages: " << s.ToString();
+  }
+}
+
+TEST_F(CorruptionTest, FlippedBytesGiveCleanErrors) {
+  int errors = 0;
+  for (size_t i = 0; i < bytes_.size(); i += 29) {
+    std::string bytes = bytes_;
+    bytes[i] = static_cast<char>(bytes[i] ^ (i % 3 == 0 ? 0xFF : 0x10));
+    Status s = Try(bytes);
+    EXPECT_TRUE(CleanError(s)) << "byte " << i << ": " << s.ToString();
+    errors += s.ok() ? 0 : 1;
+  }
+  EXPECT_GT(errors, 0);
+}
+
+TEST_F(CorruptionTest, StructuresThatCrashLibmdbAreRefusedFirst) {
+  const std::vector<uint32_t> tdefs = Pages(0x02);
+  ASSERT_GE(tdefs.size(), 2u);
+  const uint32_t table_page = tdefs.back();  // T's definition (MSysObjects' is page 2)
+  ASSERT_NE(2u, table_page);
+  {
+    // The owned-pages map names a row that does not exist (CVE-2021-45927).
+    std::string bytes = bytes_;
+    const size_t at = table_page * kPage + 55;
+    writer::PutU32(bytes.data() + at, (writer::GetU32(bytes.data() + at) & ~0xFFu) | 200);
+    Status s = Try(bytes);
+    EXPECT_EQ(Status::Code::kCorruption, s.code()) << s.ToString();
+    EXPECT_NE(std::string::npos, s.message().find("owned-pages map row 200")) << s.message();
+  }
+  {
+    // The catalog's entry for T points at a data page instead of a definition.
+    std::string bytes = bytes_;
+    bytes[table_page * kPage] = 0x01;
+    Status s = Try(bytes);
+    EXPECT_EQ(Status::Code::kCorruption, s.code()) << s.ToString();
+    EXPECT_NE(std::string::npos, s.message().find("catalog entry \"T\"")) << s.message();
+    EXPECT_NE(std::string::npos, s.message().find("not a table definition page")) << s.message();
+  }
+  {
+    // A column descriptor count far beyond the definition.
+    std::string bytes = bytes_;
+    writer::PutU16(bytes.data() + table_page * kPage + 45, 0xFFFF);
+    Status s = Try(bytes);
+    EXPECT_EQ(Status::Code::kCorruption, s.code()) << s.ToString();
+    EXPECT_NE(std::string::npos, s.message().find("do not fit the definition")) << s.message();
+  }
+  {
+    // The catalog definition on page 2 is gone.
+    std::string bytes = bytes_;
+    bytes[2 * kPage] = 0x01;
+    Status s = Try(bytes);
+    EXPECT_EQ(Status::Code::kInvalidArgument, s.code()) << s.ToString();
+    EXPECT_NE(std::string::npos, s.message().find("no catalog on page 2")) << s.message();
+  }
+}
+
+TEST_F(CorruptionTest, LongValueChainThatLoops) {
+  // The 10,000-byte memo is a chain of three long-value rows; point the first
+  // row's next pointer at itself.
+  const std::vector<uint32_t> lval = Pages(0x01, 0x4C41564C);
+  ASSERT_FALSE(lval.empty());
+  bool looped = false;
+  for (uint32_t p : lval) {
+    const char* page = bytes_.data() + p * kPage;
+    const uint16_t rows = writer::GetU16(page + 12);
+    for (uint16_t r = 0; r < rows && !looped; ++r) {
+      const uint16_t start = writer::GetU16(page + 14 + 2 * r) & 0x1FFF;
+      const uint32_t next = writer::GetU32(page + start);
+      if (next == 0 || next >> 8 >= bytes_.size() / kPage) continue;
+      std::string bytes = bytes_;
+      writer::PutU32(bytes.data() + p * kPage + start, (p << 8) | r);
+      Status s = Try(bytes);
+      EXPECT_EQ(Status::Code::kCorruption, s.code()) << s.ToString();
+      EXPECT_NE(std::string::npos, s.message().find("long value chain")) << s.message();
+      looped = true;
+    }
+  }
+  EXPECT_TRUE(looped);
+}
+
+TEST_F(CorruptionTest, HeaderDamage) {
+  std::string bytes = bytes_;
+  bytes[4] = 'X';
+  Status s = Try(bytes);
+  EXPECT_EQ(Status::Code::kInvalidArgument, s.code());
+  EXPECT_EQ("not an Access file: bad page 0 signature", s.message());
+
+  bytes = bytes_;
+  bytes[0x3E] = static_cast<char>(bytes[0x3E] ^ 0x5A);  // db_key becomes non-zero
+  s = Try(bytes);
+  EXPECT_EQ(Status::Code::kNotSupported, s.code());
+  EXPECT_EQ("encrypted Access file: page encryption is not supported", s.message());
+}
+
+// Inputs the fuzzer found, rebuilt from the Access sample they were mutated
+// from (the samples stay outside the repository).
+TEST(FuzzRegression, DamagedPropertyBlockInJet3Sample) {
+  const char* src = std::getenv("HERBAL_SOURCE_DIR");
+  const std::string sample = std::string(src ? src : ".") + "/../shared/access-samples/testV1997.mdb";
+  if (!std::filesystem::exists(sample)) GTEST_SKIP() << "Access sample files not found: " << sample;
+  std::string bytes = ReadAll(sample);
+  // (offset, new byte): a catalog row's property block with a repeated
+  // property and values of unknown types, which libmdb 1.0.0 leaks on.
+  const std::pair<size_t, uint8_t> edits[] = {
+      {25241, 0x60}, {32176, 0x28}, {71279, 0x57}, {71280, 0x0A}, {71281, 0x00}, {71282, 0x32},
+      {92746, 0xFF}, {92747, 0x03}, {96485, 0x00}, {96486, 0x02}, {96487, 0x08}};
+  for (const auto& [at, value] : edits) bytes[at] = static_cast<char>(value);
+  writer::TempDir dir;
+  const std::string path = dir.File("regress.mdb");
+  WriteAll(path, bytes);
+  OpenOptions options;
+  options.path = path;
+  std::unique_ptr<Database> db;
+  Status s = Database::Open(options, &db);
+  EXPECT_TRUE(CleanError(s)) << s.ToString();
+  EXPECT_FALSE(s.ok());
+}
+
+}  // namespace
+}  // namespace herbal::driver
