@@ -6,6 +6,33 @@
 // Threading: one Database and everything made from it are used by one thread
 // at a time (the ODBC boundary serialises calls per connection).
 // Text is UTF-16 throughout; names and values are never trimmed.
+//
+// What the ODBC boundary can rely on:
+// - Open reads and checks the whole catalog; a file that passes is read
+//   lazily, table by table, and each table is kept in memory once read.
+//   Errors and their messages: NotFound "database file not found: PATH";
+//   InvalidArgument "not an Access file: ..."; Corruption "damaged Access
+//   file: ..." (naming the page); NotSupported "encrypted Access file: ...
+//   not supported" and "password-protected Jet 3 file: not supported";
+//   AccessDenied "wrong database password" (no message ever holds a
+//   password). A file without a password opens whatever password is given.
+// - Prepare, Execute, ListTables and ListColumns stat the file first and
+//   read it anew when it changed (inode, size or modification time); so
+//   Execute can fail with NotFound when a new file lacks the table or column,
+//   and with any Open error when it is damaged.
+// - SQL errors: SyntaxError `near "TOKEN": syntax error at character N`,
+//   `unrecognized token: "TOKEN" at character N`, "incomplete SQL
+//   statement", "empty SQL statement", "expression nested too deeply ...";
+//   ReadOnly "the database is read-only: INSERT statements are not allowed"
+//   (likewise UPDATE, DELETE, CREATE, DROP, ALTER); NotSupported "not
+//   supported by this driver: DISTINCT" (TOP, JOIN, GROUP, LIKE, IN, ...);
+//   NotFound "no such table: NAME", "no such column: NAME".
+// - Text compares through the database's collation at secondary strength
+//   ('abc' = 'ABC'); a parameter compared with a numeric column compares
+//   numerically when both parse as numbers.
+// - A PreparedStatement keeps what it needs alive: it may outlive its
+//   Database. A ResultSet owns its cells.
+// - libmdb writes warnings about damaged pages to stderr; nothing else does.
 #ifndef HERBAL_DRIVER_CORE_ENGINE_H_
 #define HERBAL_DRIVER_CORE_ENGINE_H_
 
@@ -51,8 +78,11 @@ struct TableInfo {
 };
 
 // One value of a result. Everything but Binary and OLE is rendered as text:
-// numbers in C locale notation ("12", "-3.5"), Boolean "1"/"0", DateTime
-// "YYYY-MM-DD hh:mm:ss". Binary and OLE values are raw bytes in `bytes`.
+// numbers in C locale notation ("12", "-3.5"; Currency and Numeric exact,
+// trailing zeros of the fraction dropped), Boolean "1"/"0" (never NULL),
+// DateTime "YYYY-MM-DD hh:mm:ss", GUID "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
+// Binary and OLE values (and columns of a type the engine does not know) are
+// raw bytes in `bytes`. Memo text comes whole, whatever its length.
 struct Cell {
   bool is_null = true;
   std::u16string text;
