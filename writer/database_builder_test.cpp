@@ -24,6 +24,13 @@ std::string Repeat(const std::string& s, int n) {
   return out;
 }
 
+// 27 columns with 64-character names: a definition of 4250 bytes.
+const std::string kWideDefinition = [] {
+  std::string columns;
+  for (int i = 10; i < 37; ++i) columns += std::string(62, 'x') + std::to_string(i) + " Long;";
+  return columns;
+}();
+
 const std::string kRowTooBig = [] {
   std::string columns, header, row;
   for (int i = 1; i <= 9; ++i) {
@@ -92,6 +99,9 @@ std::vector<BadInput> BadInputs() {
        "in names"},
       {"row too big", {"T", columns_of(kRowTooBig), csv_of(kRowTooBig)},
        "T.csv:2: row takes 4616 bytes without its memo values, more than the 4060 a row holds"},
+      {"definition beyond one page", {"T", kWideDefinition, "x\n"},
+       "table \"T\": its definition takes 4250 bytes, more than one page holds (4088): use "
+       "fewer columns or shorter names"},
       {"byte-order mark with a character the compressed form cannot hold",
        {"T", "V Text(5)", "V\n\xEF\xBB\xBF一\n"},
        "T.csv:2: column 1 (V): value starts with U+FEFF and contains U+4E00, which the file "

@@ -500,10 +500,10 @@ Status DatabaseWriter::Create(std::vector<TableSpec> tables, const DatabaseOptio
     TableState state;
     state.spec = std::move(checked);
     state.layout = TableLayout(std::move(physical), options.sort_order);
-    if (state.layout.DefinitionSize() > kPageSize) {
+    if (state.layout.DefinitionSize() > kTdefMaxSize) {
       return Status::InvalidArgument(where + "its definition takes " +
                                      std::to_string(state.layout.DefinitionSize()) +
-                                     " bytes, more than one page (4096): use fewer columns "
+                                     " bytes, more than one page holds (4088): use fewer columns "
                                      "or shorter names");
     }
     if (state.layout.RowSize(0) > kMaxRowSize) {

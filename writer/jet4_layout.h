@@ -71,9 +71,9 @@ inline constexpr size_t kMemoMaxLength = 0x00FFFFFF;  // < 16 MiB: the length fi
 // ---- Table definition page (type 0x02), 63-byte header ----------------------
 inline constexpr size_t kTdefType = 0;            // u8 0x02
 inline constexpr size_t kTdefUnknown1 = 1;        // u8 0x01
-inline constexpr size_t kTdefFreeSpace = 2;       // u16 free bytes on the page
+inline constexpr size_t kTdefFreeSpace = 2;       // u16 = 4096 - 8 - definition length
 inline constexpr size_t kTdefNextPage = 4;        // u32 continuation page, 0 none
-inline constexpr size_t kTdefLength = 8;          // u32 length of the definition
+inline constexpr size_t kTdefLength = 8;          // u32 bytes from 0 to the final FF FF
 inline constexpr size_t kTdefMagic = 12;          // u32 1625
 inline constexpr size_t kTdefRowCount = 16;       // u32 rows in the table
 inline constexpr size_t kTdefAutonumber = 20;     // u32 0
@@ -87,6 +87,7 @@ inline constexpr size_t kTdefRealIndexes = 51;    // u32 0
 inline constexpr size_t kTdefOwnedMap = 55;       // pg_row of the owned-pages usage map
 inline constexpr size_t kTdefFreeMap = 59;        // pg_row of the free-space usage map
 inline constexpr size_t kTdefHeaderSize = 63;     // column descriptors follow
+inline constexpr size_t kTdefMaxSize = kPageSize - 8;  // a definition on one page
 inline constexpr uint32_t kTdefMagicValue = 1625;
 inline constexpr uint8_t kTableTypeUser = 0x4E;
 inline constexpr uint8_t kTableTypeSystem = 0x53;

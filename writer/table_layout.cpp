@@ -41,12 +41,13 @@ size_t TableLayout::DefinitionSize() const {
 std::string TableLayout::EncodeDefinition(bool system_table, uint32_t row_count,
                                           uint32_t owned_map, uint32_t free_map) const {
   const size_t size = DefinitionSize();
-  assert(size <= kPageSize);
+  assert(size <= kTdefMaxSize);
   std::string page(kPageSize, '\0');
   char* p = page.data();
   p[kTdefType] = static_cast<char>(kPageTypeTableDef);
   p[kTdefUnknown1] = 0x01;
-  PutU16(p + kTdefFreeSpace, static_cast<uint16_t>(kPageSize - size));
+  // As Access counts it: the page less the definition less 8 bytes.
+  PutU16(p + kTdefFreeSpace, static_cast<uint16_t>(kPageSize - 8 - size));
   PutU32(p + kTdefNextPage, 0);
   PutU32(p + kTdefLength, static_cast<uint32_t>(size));
   PutU32(p + kTdefMagic, kTdefMagicValue);

@@ -39,7 +39,7 @@ class TableLayout {
 
   // Bytes of the definition (header, descriptors, names, terminator).
   size_t DefinitionSize() const;
-  // The table definition page. REQUIRES: DefinitionSize() <= 4096.
+  // The table definition page. REQUIRES: DefinitionSize() <= jet4::kTdefMaxSize.
   std::string EncodeDefinition(bool system_table, uint32_t row_count, uint32_t owned_map,
                                uint32_t free_map) const;
 
