@@ -228,6 +228,22 @@ TEST(AccessSamples, Passwords) {
   }
 }
 
+TEST(AccessSamples, Jet3CodePage) {
+  REQUIRE_SAMPLES();
+  OpenOptions options;
+  options.path = SamplesDir() + "/testV1997.mdb";
+  options.code_page_override = 99999;
+  std::unique_ptr<Database> db;
+  Status s = Database::Open(options, &db);
+  EXPECT_EQ(Status::Code::kNotSupported, s.code());
+  EXPECT_EQ("Jet 3 text in unknown code page 99999: not supported", s.message());
+  options.code_page_override = 1251;  // read the same bytes as Cyrillic
+  ASSERT_TRUE(Database::Open(options, &db).ok());
+  auto rs = Query(db.get(), u"SELECT * FROM Table1");
+  ASSERT_TRUE(rs);
+  EXPECT_GT(rs->row_count(), 0u);
+}
+
 TEST(AccessSamples, CompressedUnicodeText) {
   REQUIRE_SAMPLES();
   auto db = OpenSample("testUnicodeCompV2003.mdb");

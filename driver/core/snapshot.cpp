@@ -35,7 +35,10 @@ Status Snapshot::Load(const OpenOptions& options, std::unique_ptr<Snapshot>* out
   }
   std::unique_ptr<CodePageDecoder> code_page;
   if (s->file_->jet3()) {
-    int cp = options.code_page_override != 0 ? options.code_page_override : header.code_page;
+    // Access 97 leaves the field 0 in files made on Western systems.
+    int cp = options.code_page_override != 0 ? options.code_page_override
+             : header.code_page != 0         ? header.code_page
+                                             : 1252;
     Status cp_status = CodePageDecoder::Create(cp, &code_page);
     if (!cp_status.ok()) {
       return Status::NotSupported("Jet 3 text in " + cp_status.message() + ": not supported");
