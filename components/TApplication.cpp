@@ -77,8 +77,9 @@ TApplication::TApplication() = default;
 TApplication::~TApplication() {
   forms_.clear();
   main_form_ = nullptr;
-  // The Qt application object outlives the forms; it is left to the end of
-  // the process when it was created by someone else.
+  // Reached only after main (or a test) returns, when Qt's own globals may
+  // already be gone: the Qt application object is left to the process end.
+  (void)qt_.release();
 }
 
 void TApplication::Initialize() {
@@ -108,6 +109,7 @@ void TApplication::Run() {
   // The forms go first, with their components (and the connection).
   forms_.clear();
   main_form_ = nullptr;
+  qt_.reset();
 }
 
 void TApplication::Terminate() {
@@ -128,5 +130,8 @@ void TApplication::StartupFailed(const void* address) {
   const AnsiString module = ToAnsiString(QFileInfo(QApplication::applicationFilePath()).fileName());
   MessagePresenter().ShowError("Application Error",
                                StartupErrorText(error.kind, module, address, error.message), true);
+  forms_.clear();
+  main_form_ = nullptr;
+  qt_.reset();
   std::exit(1);
 }

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QShortcut>
 #include <QTimer>
@@ -127,6 +128,9 @@ void TForm::ApplyOuterSize() {
 void TForm::AdoptPlatformFrame() {
   QWindow* window = windowHandle();
   if (window == nullptr || !isVisible()) return;
+  // These platforms draw no frame; the margins they report are made up.
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return;
   const QMargins reported = window->frameMargins();
   if (reported.isNull() || (frame_from_platform_ && reported == frame_)) return;
   frame_ = reported;

@@ -1,0 +1,153 @@
+#include "components/TForm.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include "components/TApplication.h"
+#include "components/testing/RecordingPresenter.h"
+
+namespace {
+
+TEST(MainFormCenterPosition, CentresTruncatesAndRaisesNegativesToZero) {
+  struct Case {
+    QRect main;
+    QSize size;
+    QPoint expected;
+  };
+  const Case cases[] = {
+      {{132, 152, 749, 546}, {392, 210}, {310, 320}},  // the About dialog
+      {{132, 152, 749, 546}, {749, 546}, {132, 152}},  // the main window itself
+      {{0, 0, 101, 51}, {50, 20}, {25, 15}},           // remainders dropped
+      {{10, 10, 100, 100}, {300, 50}, {0, 35}},        // -90 raised to 0
+      {{0, 0, 100, 100}, {103, 103}, {0, 0}},          // -1 (truncated toward 0 from -1.5)
+      {{-50, -40, 100, 80}, {20, 20}, {0, 0}},         // main window off screen
+      {{0, 0, 1280, 1024}, {392, 210}, {444, 407}},    // over a maximised window
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MainFormCenterPosition(c.main, c.size), c.expected)
+        << c.main.x() << "," << c.main.y() << " " << c.size.width();
+  }
+}
+
+class Form : public ComponentTest {};
+
+TEST_F(Form, OuterSizeIsTheClientAreaWithTheClassicFrame) {
+  TFormPtr<TForm> form = NewForm<TForm>(Application);
+  form->SetBounds(132, 152, 749, 546);
+  EXPECT_EQ(form->ClientWidth(), 741);
+  EXPECT_EQ(form->ClientHeight(), 519);
+  EXPECT_EQ(form->Width(), 749);
+  EXPECT_EQ(form->Height(), 546);
+  EXPECT_EQ(form->Left(), 132);
+  EXPECT_EQ(form->Top(), 152);
+}
+
+TEST_F(Form, ShowRunsOnShowBeforeTheWindowIsVisibleAndOnlyOnce) {
+  TFormPtr<TForm> form = NewForm<TForm>(Application);
+  std::vector<bool> visible_during_show;
+  form->OnShow = [&](TObject*) { visible_during_show.push_back(form->isVisible()); };
+  form->Show();
+  EXPECT_TRUE(form->isVisible());
+  form->SetWindowState(wsMinimized);
+  form->SetWindowState(wsNormal);
+  form->Show();
+  EXPECT_EQ(visible_during_show, std::vector<bool>{false});
+}
+
+TEST_F(Form, AnErrorInOnCreateOrOnShowIsShownAndTheFormStillAppears) {
+  struct Thrower : TForm {
+    explicit Thrower(TObject* owner) : TForm(owner) {
+      OnCreate = [](TObject*) { throw Exception("create failed"); };
+      OnShow = [](TObject*) { throw Exception("show failed"); };
+    }
+  };
+  TFormPtr<Thrower> form = NewForm<Thrower>(Application);
+  form->Show();
+  EXPECT_TRUE(form->isVisible());
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "create failed.");
+  EXPECT_EQ(boxes[1].text, "show failed.");
+}
+
+TEST_F(Form, NewFormNamesTheFormFromConstructionUntilDestroyed) {
+  static TForm* named = nullptr;
+  static TForm* seen_in_constructor = nullptr;
+  struct Named : TForm {
+    explicit Named(TObject* owner) : TForm(owner) { seen_in_constructor = named; }
+  };
+  {
+    TFormPtr<Named> form = NewForm<Named>(Application, reinterpret_cast<Named**>(&named));
+    EXPECT_EQ(seen_in_constructor, form.get());
+    EXPECT_EQ(named, form.get());
+  }
+  EXPECT_EQ(named, nullptr);
+}
+
+TEST_F(Form, ShowModalBlocksOtherWindowsPlacesOverTheMainFormAndReturnsCancelOnClose) {
+  TFormPtr<TForm> main = NewForm<TForm>(Application);
+  main->SetBounds(132, 152, 749, 546);
+  Application->SetMainForm(main.get());
+  main->Show();
+  TFormPtr<TForm> dialog = NewForm<TForm>(Application);
+  dialog->SetBorderStyle(bsSingle);
+  dialog->SetBorderIcons(biSystemMenu);
+  dialog->SetBounds(0, 0, 392, 210);
+  dialog->SetPosition(poMainFormCenter);
+  QWidget* modal = nullptr;
+  QPoint placed;
+  QTimer::singleShot(0, [&] {
+    modal = QApplication::activeModalWidget();
+    placed = QPoint(dialog->Left(), dialog->Top());
+    dialog->Close();
+  });
+  EXPECT_EQ(dialog->ShowModal(), mrCancel);
+  EXPECT_EQ(modal, dialog.get());
+  EXPECT_EQ(placed, QPoint(310, 320));
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  // Without maximise button, a fixed border is a fixed size.
+  EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+}
+
+TEST_F(Form, AltF4ClosesAModalForm) {
+  TFormPtr<TForm> dialog = NewForm<TForm>(Application);
+  QTimer::singleShot(0, [&] {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    QTest::keyClick(dialog.get(), Qt::Key_F4, Qt::AltModifier);
+  });
+  // A watchdog, so that a missed key ends the test instead of hanging it.
+  QTimer::singleShot(5000, [&] { dialog->SetModalResult(mrNone + 100); });
+  EXPECT_EQ(dialog->ShowModal(), mrCancel);
+}
+
+TEST_F(Form, ClosingTheMainFormTerminatesTheApplication) {
+  TFormPtr<TForm> main = NewForm<TForm>(Application);
+  Application->SetMainForm(main.get());
+  main->Show();
+  EXPECT_FALSE(Application->Terminated());
+  main->close();
+  EXPECT_TRUE(Application->Terminated());
+}
+
+TEST_F(Form, AFixedBorderWithMaximiseButtonMaximisesAndGoesBack) {
+  TFormPtr<TForm> form = NewForm<TForm>(Application);
+  form->SetBounds(132, 152, 749, 546);
+  form->SetBorderStyle(bsSingle);
+  form->Show();
+  form->SetWindowState(wsMaximized);
+  QTest::qWait(50);
+  EXPECT_EQ(form->WindowState(), wsMaximized);
+  EXPECT_GT(form->ClientWidth(), 741);
+  form->SetWindowState(wsNormal);
+  QTest::qWait(50);
+  EXPECT_EQ(form->ClientWidth(), 741);
+  // A drag of the frame is undone.
+  form->resize(800, 600);
+  QTest::qWait(50);
+  EXPECT_EQ(form->size(), QSize(741, 519));
+}
+
+}  // namespace
