@@ -209,6 +209,16 @@ TEST_F(AccessSampleTest, ReadsJet3Header) {
   EXPECT_EQ(header.code_page, 1252);
   EXPECT_EQ(header.sort_order, 1033);
   EXPECT_TRUE(header.password.empty());
+
+  // A Jet 3 password is stored differently: decoding it is refused, the
+  // other fields are still filled.
+  std::string with_password = Page0("testV1997.mdb");
+  with_password[jet4::kHeaderPassword] ^= 0x41;
+  JetHeader other;
+  Status s = ReadJetHeader(with_password, &other);
+  EXPECT_EQ(s.code(), Status::Code::kNotSupported);
+  EXPECT_EQ(s.message(), "Jet 3 database passwords are not supported");
+  EXPECT_EQ(other.sort_order, 1033);
 }
 
 // Our page 0 equals Access's byte for byte, apart from 4 bytes at 0x6A whose

@@ -101,16 +101,19 @@ TEST_F(MdbWriteTest, SchemaErrorsNameFileAndLine) {
       {"[table T]\nthis line\n", ":2: expected key = value"},
       {"[table T]\n[table t]\n", ":2: duplicate table name \"t\" (line 1 is \"T\")"},
       {"# nothing\n", ":1: no table"},
-      {"[table T]\ncsv = missing.csv\ncolumn = A Memo\n", ""},  // message checked below
+      {"[table T]\ncsv = missing.csv\ncolumn = A Memo\n", ""},  // messages checked below
+      {"[table T]\ncsv = .\ncolumn = A Memo\n", ""},
   };
   for (const Case& c : cases) {
     Put("db.schema", c.schema);
     EXPECT_EQ(Run({dir_.File("db.schema"), dir_.File("out.mdb")}), 1) << c.schema;
     if (!c.message.empty()) {
       EXPECT_EQ(output_, "mdbwrite: " + dir_.File("db.schema") + c.message + "\n") << c.schema;
-    } else {
+    } else if (c.schema.find("missing") != std::string::npos) {
       EXPECT_EQ(output_, "mdbwrite: cannot read " + dir_.File("missing.csv") +
                              ": No such file or directory\n");
+    } else {
+      EXPECT_EQ(output_, "mdbwrite: cannot read " + dir_.File(".") + ": Is a directory\n");
     }
     EXPECT_FALSE(std::filesystem::exists(dir_.File("out.mdb"))) << c.schema;
   }
