@@ -223,6 +223,23 @@ TEST_F(RoundTripTest, AtMost255RowsPerPage) {
   }
 }
 
+// Enough tables, with long names, for several usage-map pages and several
+// catalog pages.
+TEST_F(RoundTripTest, ManyTables) {
+  std::vector<FixtureTable> tables;
+  std::string expected_list;
+  for (int i = 0; i < 60; ++i) {
+    std::string name = std::string(60, 'T') + std::to_string(1000 + i);
+    tables.push_back({name, "V Text(10)", "V\n表" + std::to_string(i) + "\n"});
+    expected_list += name + "\n";
+  }
+  std::string path = Write(tables);
+  EXPECT_EQ(Mdb({"mdb-tables", "-1", path}), expected_list);
+  for (int i : {0, 27, 28, 59}) {
+    EXPECT_EQ(Mdb({"mdb-export", path, tables[i].name}), "V\n\"表" + std::to_string(i) + "\"\n");
+  }
+}
+
 TEST_F(RoundTripTest, EmptyTableReads) {
   std::string path = Write({{"T", "V Text(5)", "V\n"}});
   EXPECT_EQ(Mdb({"mdb-count", path, "T"}), "0\n");
@@ -325,6 +342,19 @@ TEST(BuildDatabaseTest, UnwritableDirectoryIsAnIOError) {
   Status s = WriteFixtureDatabase("/nonexistent-dir/db.mdb", {{"T", "V Text(2)", "V\na\n"}});
   EXPECT_EQ(s.code(), Status::Code::kIOError);
   EXPECT_EQ(s.message(), "cannot create /nonexistent-dir/db.mdb: No such file or directory");
+}
+
+TEST(DatabaseWriterTest, MemoLimit) {
+  MemoryFile file;
+  std::unique_ptr<DatabaseWriter> writer;
+  TableSpec spec;
+  spec.name = "T";
+  ASSERT_TRUE(ParseColumnList("M Memo", &spec).ok());
+  ASSERT_TRUE(DatabaseWriter::Create({spec}, DatabaseOptions{}, &file, &writer).ok());
+  const std::string too_long(8 * 1024 * 1024, 'a');  // 16 MiB of UTF-16
+  EXPECT_EQ(writer->AddRow(0, {too_long}).message(),
+            "column 1 (M): value takes 16777216 bytes, more than the 16777215 a memo holds");
+  EXPECT_TRUE(writer->AddRow(0, {std::string_view(too_long).substr(1)}).ok());
 }
 
 TEST(DatabaseWriterTest, WritesStraightToMemory) {
