@@ -42,9 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   OpenOptions options;
   options.path = path;
+  // The Access samples' password, then the shipped database's default.
   options.password = u"password";
   std::unique_ptr<Database> db;
-  if (!Database::Open(options, &db).ok()) return 0;
+  herbal::Status s = Database::Open(options, &db);
+  if (s.code() == herbal::Status::Code::kAccessDenied) {
+    options.password = u"031-47273916";
+    s = Database::Open(options, &db);
+  }
+  if (!s.ok()) return 0;
   Run(db.get(), u"Select TYPE From EH_QORVA_TYPE order by TYPE ", {});
   Run(db.get(), u"Select TYPE,药物名称 From EH_QORVA_CONTENT where TYPE=? order by 药物名称",
       {Parameter(u"解表药")});

@@ -1,5 +1,6 @@
-// Reads the Access-made files in the shared samples folder and compares what
-// the engine returns with mdb-export, where libmdb reads them right.
+// Compares what the engine returns with mdb-export: for the Access-made files
+// in the shared samples folder (where libmdb reads them right) and for a
+// many-page file of our own writer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 
 #include "common/unicode.h"
 #include "driver/core/engine.h"
+#include "writer/testing/fixture.h"
+#include "writer/testing/temp_dir.h"
 
 namespace herbal::driver {
 namespace {
@@ -163,6 +166,38 @@ INSTANTIATE_TEST_SUITE_P(
       std::replace(name.begin(), name.end(), '-', '_');
       return name;
     });
+
+TEST(WriterFixture, ManyPagesAndLongValuesMatchMdbExport) {
+  std::string csv = "TYPE,药物名称,附注,N\n";
+  for (int i = 0; i < 3000; ++i) {
+    std::string memo;
+    for (int k = 0; k < (i % 50) * (i % 7 == 0 ? 40 : 1); ++k) memo += "功能主治" + std::to_string(k);
+    csv += "类" + std::to_string(i % 13) + ",药" + std::to_string(i) + "," +
+           (i % 11 == 0 ? "" : "\"" + memo + "\"") + "," + std::to_string(i * 7 - 5000) + "\n";
+  }
+  writer::TempDir dir;
+  const std::string path = dir.File("many.mdb");
+  ASSERT_TRUE(writer::WriteFixtureDatabase(
+                  path, {{"C", "TYPE Text(20); 药物名称 Text(50); 附注 Memo; N Long", csv}})
+                  .ok());
+  OpenOptions options;
+  options.path = path;
+  std::unique_ptr<Database> db;
+  ASSERT_TRUE(Database::Open(options, &db).ok());
+  auto rs = Query(db.get(), u"SELECT * FROM C");
+  ASSERT_TRUE(rs);
+  auto expected = MdbExport(path, "C");
+  ASSERT_EQ(3000u, rs->row_count());
+  ASSERT_EQ(expected.size(), rs->row_count());
+  for (size_t r = 0; r < rs->row_count(); ++r) {
+    std::vector<std::string> got = Render(*rs, r, {0, 1, 2, 3});
+    // mdb-export prints an empty text as NULL; the engine keeps them apart.
+    for (std::string& v : got) {
+      if (v.empty()) v = kNull;
+    }
+    ASSERT_EQ(expected[r], got) << "row " << r;
+  }
+}
 
 TEST(AccessSamples, OverflowedRowsComeInAccessOrder) {
   REQUIRE_SAMPLES();

@@ -78,9 +78,10 @@ Status CrackRow(const JetLayout& layout, const TableDef& table, std::string_view
       if (mask_size + num_jumps + 1 + row_var_cols + 1 + count_size > len) {
         return RowError(page_no, row, "variable column table outside the row");
       }
-      uint32_t col_ptr = len - 1 - mask_size - num_jumps - 1;  // first offset, counting down
+      // The offsets count down from col_ptr. A last jump entry that no offset
+      // needs is a dummy: it is not counted, but it still takes its byte.
+      const uint32_t col_ptr = len - 1 - mask_size - num_jumps - 1;
       if ((col_ptr - row_var_cols) / 256 < num_jumps) --num_jumps;
-      col_ptr = len - 1 - mask_size - num_jumps - 1;
       if (col_ptr < row_var_cols + count_size) {
         return RowError(page_no, row, "variable column table outside the row");
       }
