@@ -1,5 +1,7 @@
 #include "driver/core/catalog.h"
 
+#include <charconv>
+
 #include "driver/core/property_block.h"
 #include "driver/core/row_reader.h"
 #include "driver/core/table_definition.h"
@@ -21,6 +23,14 @@ bool SameAsciiName(const std::u16string& a, std::u16string_view b) {
     if (x != y) return false;
   }
   return true;
+}
+
+// The value of an integer cell, as the value decoder renders it.
+int64_t IntegerOf(const Cell& cell) {
+  int64_t v = 0;
+  const std::string text = Utf16ToUtf8(cell.text);
+  std::from_chars(text.data(), text.data() + text.size(), v);
+  return v;
 }
 
 int FindColumn(const TableDef& def, std::u16string_view name) {
@@ -95,7 +105,7 @@ Status ReadCatalog(const JetFile& file, const TextDecoder& text,
       HERBAL_RETURN_IF_ERROR(
           values.Decode(objects.columns[flags_col], page, fields[flags_col], &flags));
       if (type.is_null || id.is_null) continue;
-      if (std::stol(std::string(type.text.begin(), type.text.end())) != kObjectTable) continue;
+      if (IntegerOf(type) != kObjectTable) continue;
       // libmdb parses the property block of every table entry.
       if (!fields[props_col].is_null && fields[props_col].length > 0) {
         HERBAL_RETURN_IF_ERROR(
@@ -103,8 +113,7 @@ Status ReadCatalog(const JetFile& file, const TextDecoder& text,
         HERBAL_RETURN_IF_ERROR(CheckPropertyBlock(props.bytes, Utf16ToUtf8(name.text)));
       }
       CatalogTable t;
-      const uint32_t object_id = static_cast<uint32_t>(
-          std::stoll(std::string(id.text.begin(), id.text.end())));
+      const uint32_t object_id = static_cast<uint32_t>(IntegerOf(id));
       const uint32_t tdef_page = object_id & 0x00FFFFFF;
       Status def_status = ReadTableDef(file, text, tdef_page, &t.def);
       if (!def_status.ok()) {
@@ -112,8 +121,7 @@ Status ReadCatalog(const JetFile& file, const TextDecoder& text,
                                   Utf16ToUtf8(name.text) + "\" on page " +
                                   std::to_string(page_no) + ": " + def_status.message());
       }
-      t.flags = flags.is_null ? 0 : static_cast<uint32_t>(std::stoll(
-                                        std::string(flags.text.begin(), flags.text.end())));
+      t.flags = flags.is_null ? 0 : static_cast<uint32_t>(IntegerOf(flags));
       t.def.name = name.text;
       t.def.system = (t.flags & kSystemFlags) != 0;
       tables->push_back(std::move(t));

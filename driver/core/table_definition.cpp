@@ -99,7 +99,6 @@ Status ReadTableDef(const JetFile& file, const TextDecoder& text, uint32_t tdef_
     return TdefError(tdef_page, std::to_string(num_cols) +
                                     " column descriptors do not fit the definition");
   }
-  uint16_t var_seen = 0;
   for (uint16_t i = 0; i < num_cols; ++i, pos += layout.col_entry) {
     const char* d = def.data() + pos;
     ColumnDef c;
@@ -117,7 +116,6 @@ Status ReadTableDef(const JetFile& file, const TextDecoder& text, uint32_t tdef_
     if (c.number >= 0x800) {
       return TdefError(tdef_page, "column number " + std::to_string(c.number) + " too large");
     }
-    if (!c.fixed) ++var_seen;
     t.columns.push_back(std::move(c));
   }
   for (uint16_t i = 0; i < num_cols; ++i) {
@@ -135,7 +133,6 @@ Status ReadTableDef(const JetFile& file, const TextDecoder& text, uint32_t tdef_
     t.columns[i].name = text.Decode(std::string_view(def).substr(pos, name_len));
     pos += name_len;
   }
-  (void)var_seen;
   std::stable_sort(t.columns.begin(), t.columns.end(),
                    [](const ColumnDef& a, const ColumnDef& b) { return a.number < b.number; });
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/unicode.h"
 #include "writer/coding.h"
 
 namespace herbal::driver {
@@ -41,9 +42,8 @@ std::u16string Decimal(bool negative, unsigned __int128 magnitude, int scale) {
 }
 
 Status WrongSize(const ColumnDef& c, size_t got) {
-  return Status::Corruption("damaged Access file: a value of column \"" +
-                            std::string(c.name.begin(), c.name.end()).substr(0, 64) + "\" has " +
-                            std::to_string(got) + " bytes");
+  return Status::Corruption("damaged Access file: a value of column \"" + Utf16ToUtf8(c.name) +
+                            "\" has " + std::to_string(got) + " bytes");
 }
 
 // Days since 1970-01-01 to a civil date (H. Hinnant's algorithm).
