@@ -38,6 +38,12 @@ const std::u16string kAlphabet =
     u"砂豆蔻厚朴苍藿佩兰茯猪薏苡车前滑通淡竹灯心金钱蒿茵陈大戟芫遂巴丹";
 const std::u16string kPunctuation = u"，。、；";
 
+std::vector<std::string> Utf8Units(std::u16string_view text) {
+  std::vector<std::string> out;
+  for (char16_t c : text) out.push_back(herbal::Utf16ToUtf8(std::u16string(1, c)));
+  return out;
+}
+
 class Generator {
  public:
   explicit Generator(uint64_t seed) : state_(seed) {}
@@ -52,16 +58,26 @@ class Generator {
     for (size_t i = 0; i < n; ++i) s.push_back(kAlphabet[Next() % kAlphabet.size()]);
     return s;
   }
-  // About `bytes` bytes of UTF-16 text with punctuation every few characters.
+  // About `bytes` bytes of UTF-16 text with punctuation every few
+  // characters, made as UTF-8 directly (every character takes 3 bytes) so
+  // that generating stays cheap beside writing.
   std::string Text(size_t bytes) {
-    std::u16string s;
+    static const std::vector<std::string> letters = Utf8Units(kAlphabet);
+    static const std::vector<std::string> marks = Utf8Units(kPunctuation);
     const size_t chars = bytes / 2;
-    while (s.size() < chars) {
-      s += Word(3 + Next() % 8);
-      s.push_back(kPunctuation[Next() % kPunctuation.size()]);
+    std::string s;
+    s.reserve(3 * chars);
+    size_t n = 0;
+    while (n < chars) {
+      for (size_t k = 3 + Next() % 8; k > 0 && n < chars; --k, ++n) {
+        s += letters[Next() % letters.size()];
+      }
+      if (n < chars) {
+        s += marks[Next() % marks.size()];
+        ++n;
+      }
     }
-    s.resize(chars);
-    return herbal::Utf16ToUtf8(s);
+    return s;
   }
 
  private:
