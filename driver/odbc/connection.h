@@ -1,0 +1,73 @@
+// A connection handle: one open Access file (through the driver core) and
+// the statements allocated on it, which it owns. All calls on a connection
+// and its statements hold its mutex, so the core sees one thread at a time.
+#ifndef HERBAL_DRIVER_ODBC_CONNECTION_H_
+#define HERBAL_DRIVER_ODBC_CONNECTION_H_
+
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "driver/core/engine.h"
+#include "driver/odbc/handle.h"
+#include "driver/odbc/keyword_list.h"
+
+namespace herbal::odbc {
+
+class Environment;
+class Statement;
+
+class Connection : public Handle {
+ public:
+  static constexpr uint32_t kMagic = 0x48444243;  // "HDBC"
+
+  explicit Connection(Environment* environment);
+  ~Connection();
+
+  Environment* environment() const { return environment_; }
+  std::mutex& mutex() { return mutex_; }
+
+  bool connected() const { return database_ != nullptr; }
+  // REQUIRES: connected().
+  driver::Database& database() { return *database_; }
+  const std::string& data_source_name() const { return data_source_name_; }
+  const std::string& database_path() const { return database_path_; }
+
+  // Opens the file the keys name (DSN and/or DBQ, PWD, ...). On failure adds
+  // the diagnostic (08001 missing file, 28000 wrong password, HY000 not an
+  // Access file or damaged) and returns SQL_ERROR; stays unconnected.
+  SQLRETURN Connect(const KeywordList& keys);
+  // The connection string that describes this connection, for
+  // SQLDriverConnect's output. Holds no password.
+  std::string OutConnectionString() const;
+  // Frees every statement and closes the file.
+  SQLRETURN Disconnect();
+
+  SQLRETURN SetAttribute(SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length);
+  SQLRETURN GetAttribute(SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER buffer_length,
+                         SQLINTEGER* length, bool wide);
+
+  Statement* NewStatement();
+  void FreeStatement(Statement* statement);
+
+  bool metadata_id() const { return metadata_id_; }
+
+ private:
+  Environment* environment_;
+  std::mutex mutex_;
+  std::unique_ptr<driver::Database> database_;
+  std::string data_source_name_;
+  std::string database_path_;
+  std::list<std::unique_ptr<Statement>> statements_;
+
+  SQLUINTEGER autocommit_ = SQL_AUTOCOMMIT_ON;
+  SQLUINTEGER login_timeout_ = 0;
+  SQLUINTEGER connection_timeout_ = 0;
+  SQLUINTEGER txn_isolation_ = 0;
+  bool metadata_id_ = false;
+};
+
+}  // namespace herbal::odbc
+
+#endif  // HERBAL_DRIVER_ODBC_CONNECTION_H_

@@ -1,0 +1,111 @@
+#include "driver/odbc/data_source.h"
+
+#include <sys/stat.h>
+
+#include <charconv>
+#include <vector>
+
+#include "common/gb18030.h"
+#include "common/unicode.h"
+#include "driver/odbc/odbc_headers.h"
+
+namespace herbal::odbc {
+namespace {
+
+// SQLGetPrivateProfileString has no way to ask for the length, so grow the
+// buffer until the value fits.
+std::string ReadDataSourceKey(const std::string& dsn, const char* key, bool* found) {
+  std::vector<char> buffer(1024);
+  while (true) {
+    int n = SQLGetPrivateProfileString(dsn.c_str(), key, "\x01", buffer.data(),
+                                       static_cast<int>(buffer.size()), "odbc.ini");
+    if (n < 0) n = 0;
+    if (static_cast<size_t>(n) + 1 < buffer.size() || buffer.size() >= (1u << 20)) {
+      std::string value(buffer.data(), static_cast<size_t>(n));
+      *found = value != "\x01";
+      return *found ? value : std::string();
+    }
+    buffer.resize(buffer.size() * 4);
+  }
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+std::string JoinPath(const std::string& dir, const std::string& file) {
+  if (file.empty() || file[0] == '/' || dir.empty()) return file;
+  if (dir.back() == '/') return dir + file;
+  return dir + "/" + file;
+}
+
+std::string Slashes(std::string path) {
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  return path;
+}
+
+std::u16string DecodePassword(const std::string& bytes) {
+  // The 8-bit installer path may carry UTF-8 or the program's GB18030.
+  if (std::optional<std::u16string> utf16 = Utf8ToUtf16(bytes)) return *utf16;
+  return Gb18030ToUtf16(bytes);
+}
+
+}  // namespace
+
+std::string ResolveDatabasePath(const std::string& dbq, const std::string& default_dir) {
+  std::vector<std::string> candidates = {JoinPath(default_dir, dbq),
+                                         JoinPath(Slashes(default_dir), Slashes(dbq))};
+  if (!Utf8ToUtf16(dbq + default_dir)) {
+    std::string dbq_utf8 = Utf16ToUtf8(Gb18030ToUtf16(dbq));
+    std::string dir_utf8 = Utf16ToUtf8(Gb18030ToUtf16(default_dir));
+    candidates.push_back(JoinPath(dir_utf8, dbq_utf8));
+    candidates.push_back(JoinPath(Slashes(dir_utf8), Slashes(dbq_utf8)));
+  }
+  for (const std::string& candidate : candidates) {
+    if (FileExists(candidate)) return candidate;
+  }
+  return candidates.front();
+}
+
+herbal::Status ResolveDataSource(const KeywordList& connection_keys, DataSource* out) {
+  KeywordList keys;
+  if (const std::string* dsn = connection_keys.Find("DSN"); dsn != nullptr && !dsn->empty()) {
+    out->name = *dsn;
+    for (const char* key : {"DBQ", "DefaultDir", "PWD", "CodePage"}) {
+      bool found = false;
+      std::string value = ReadDataSourceKey(*dsn, key, &found);
+      if (found) keys.Set(key, value);
+    }
+  }
+  for (const KeywordValue& pair : connection_keys.pairs()) keys.Set(pair.keyword, pair.value);
+
+  const std::string* dbq = keys.Find("DBQ");
+  if (dbq == nullptr || dbq->empty()) {
+    if (out->name.empty()) {
+      return herbal::Status::NotFound("no database file given: the connection string has no DBQ");
+    }
+    return herbal::Status::NotFound("the data source '" + out->name +
+                                    "' names no database file (DBQ)");
+  }
+  const std::string* default_dir = keys.Find("DefaultDir");
+  out->options.path = ResolveDatabasePath(*dbq, default_dir ? *default_dir : std::string());
+
+  if (const std::string* pwd = keys.Find("PWD")) out->options.password = DecodePassword(*pwd);
+
+  if (const std::string* code_page = keys.Find("CodePage"); code_page && !code_page->empty()) {
+    int value = 0;
+    auto [end, error] =
+        std::from_chars(code_page->data(), code_page->data() + code_page->size(), value);
+    if (error != std::errc() || end != code_page->data() + code_page->size() || value < 0) {
+      return herbal::Status::InvalidArgument("CodePage must be a code page number, not '" +
+                                             *code_page + "'");
+    }
+    out->options.code_page_override = value;
+  }
+  return herbal::Status::OK();
+}
+
+}  // namespace herbal::odbc

@@ -1,0 +1,40 @@
+// What a connection needs to open an Access file, gathered from the data
+// source's keys in odbc.ini (read through the installer library) with the
+// connection string's keys taking precedence.
+//
+// Keys used: DBQ (the file), DefaultDir (the folder a relative DBQ is taken
+// from), PWD (the database password), CodePage (our own key: overrides the
+// code page of Jet 3 text). FIL, MaxBufferSize, PageTimeout, Description,
+// UID and others are accepted and ignored.
+#ifndef HERBAL_DRIVER_ODBC_DATA_SOURCE_H_
+#define HERBAL_DRIVER_ODBC_DATA_SOURCE_H_
+
+#include <string>
+
+#include "common/status.h"
+#include "driver/core/engine.h"
+#include "driver/odbc/keyword_list.h"
+
+namespace herbal::odbc {
+
+struct DataSource {
+  std::string name;  // DSN, empty when the string named only DBQ
+  driver::OpenOptions options;
+};
+
+// Resolves the connection string's keys (and those of the DSN it names) into
+// open options. Errors: NotFound when neither names a database file,
+// InvalidArgument for a CodePage that is not a number. The password is never
+// part of an error message.
+herbal::Status ResolveDataSource(const KeywordList& connection_keys, DataSource* out);
+
+// The file path to open for a DBQ value: the value itself when that file
+// exists; else, for values written on Windows, the value with '\' read as
+// '/'; else the value decoded from the program's 8-bit code page (GB18030)
+// into UTF-8, with the same two tries. When nothing exists the value as
+// given, so the error names what the caller wrote.
+std::string ResolveDatabasePath(const std::string& dbq, const std::string& default_dir);
+
+}  // namespace herbal::odbc
+
+#endif  // HERBAL_DRIVER_ODBC_DATA_SOURCE_H_

@@ -1,0 +1,499 @@
+#include "driver/odbc/statement.h"
+
+#include <algorithm>
+
+#include "driver/odbc/connection.h"
+#include "driver/odbc/environment.h"
+
+namespace herbal::odbc {
+namespace {
+
+enum class Verdict { kOk, kSequenceError, kCursorStateError };
+
+// Rows: StatementCall; columns: Allocated, Prepared, CursorOpen, Positioned.
+constexpr Verdict kCallOrder[][4] = {
+    // kPrepare: a statement with an open cursor must close it first.
+    {Verdict::kOk, Verdict::kOk, Verdict::kCursorStateError, Verdict::kCursorStateError},
+    // kExecute
+    {Verdict::kSequenceError, Verdict::kOk, Verdict::kCursorStateError,
+     Verdict::kCursorStateError},
+    // kDescribeParams
+    {Verdict::kSequenceError, Verdict::kOk, Verdict::kOk, Verdict::kOk},
+    // kDescribeResult
+    {Verdict::kSequenceError, Verdict::kOk, Verdict::kOk, Verdict::kOk},
+    // kRowCount
+    {Verdict::kSequenceError, Verdict::kSequenceError, Verdict::kOk, Verdict::kOk},
+    // kFetch
+    {Verdict::kSequenceError, Verdict::kSequenceError, Verdict::kOk, Verdict::kOk},
+    // kGetData: only on a fetched row.
+    {Verdict::kSequenceError, Verdict::kSequenceError, Verdict::kCursorStateError, Verdict::kOk},
+    // kCloseCursor
+    {Verdict::kCursorStateError, Verdict::kCursorStateError, Verdict::kOk, Verdict::kOk},
+};
+
+}  // namespace
+
+Statement::Statement(Connection* connection) : Handle(kMagic), connection_(connection) {}
+Statement::~Statement() = default;
+
+SQLINTEGER Statement::odbc_version() const { return connection_->environment()->odbc_version(); }
+
+SQLRETURN Statement::CheckCallOrder(StatementCall call) {
+  switch (kCallOrder[static_cast<int>(call)][static_cast<int>(state_)]) {
+    case Verdict::kOk:
+      return SQL_SUCCESS;
+    case Verdict::kSequenceError:
+      return diagnostics().Fail(DriverError::kFunctionSequence);
+    case Verdict::kCursorStateError:
+      return diagnostics().Fail(DriverError::kInvalidCursorState);
+  }
+  return SQL_SUCCESS;
+}
+
+const std::vector<driver::ColumnInfo>* Statement::ResultColumns() const {
+  if (result_) return &result_->columns();
+  if (prepared_) return &prepared_->columns();
+  return nullptr;
+}
+
+SQLRETURN Statement::CheckColumnNumber(SQLUSMALLINT number) {
+  const auto* columns = ResultColumns();
+  if (number == 0 || columns == nullptr || number > columns->size()) {
+    return diagnostics().Fail(DriverError::kInvalidDescriptorIndex,
+                              "column " + std::to_string(number) + " does not exist");
+  }
+  return SQL_SUCCESS;
+}
+
+SQLRETURN Statement::Prepare(const std::u16string& sql) {
+  CloseCursor();
+  prepared_.reset();
+  state_ = StatementState::kAllocated;
+  prepared_by_application_ = false;
+  std::unique_ptr<driver::PreparedStatement> prepared;
+  herbal::Status status = connection_->database().Prepare(sql, &prepared);
+  if (!status.ok()) return diagnostics().Fail(status, ErrorContext::kStatement);
+  prepared_ = std::move(prepared);
+  prepared_by_application_ = true;
+  state_ = StatementState::kPrepared;
+  return SQL_SUCCESS;
+}
+
+SQLRETURN Statement::Execute() {
+  const size_t count = prepared_->parameter_count();
+  std::vector<driver::Parameter> values(count);
+  SQLLEN offset = param_bind_offset_ ? *param_bind_offset_ : 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (i >= parameters_.size() || !parameters_[i]) {
+      return diagnostics().Fail(DriverError::kWrongParameterCount,
+                                "the statement has " + std::to_string(count) +
+                                    " parameters; parameter " + std::to_string(i + 1) +
+                                    " is not bound");
+    }
+    SQLRETURN rc = RenderParameter(*parameters_[i], offset, i + 1, diagnostics(), &values[i]);
+    if (!SQL_SUCCEEDED(rc)) return rc;
+  }
+  std::unique_ptr<driver::ResultSet> result;
+  herbal::Status status = prepared_->Execute(values, &result);
+  if (params_processed_) *params_processed_ = 1;
+  if (!status.ok()) {
+    if (param_status_) *param_status_ = SQL_PARAM_ERROR;
+    return diagnostics().Fail(status, ErrorContext::kStatement);
+  }
+  if (param_status_) *param_status_ = SQL_PARAM_SUCCESS;
+  return OpenResult(std::move(result));
+}
+
+SQLRETURN Statement::OpenResult(std::unique_ptr<driver::ResultSet> result) {
+  result_ = std::move(result);
+  next_row_ = 0;
+  on_row_ = false;
+  chunk_column_ = 0;
+  state_ = StatementState::kCursorOpen;
+  return SQL_SUCCESS;
+}
+
+SQLRETURN Statement::ExecDirect(const std::u16string& sql) {
+  SQLRETURN rc = Prepare(sql);
+  if (!SQL_SUCCEEDED(rc)) return rc;
+  prepared_by_application_ = false;
+  rc = Execute();
+  if (!SQL_SUCCEEDED(rc)) {
+    // A failed direct execution leaves nothing prepared behind.
+    prepared_.reset();
+    state_ = StatementState::kAllocated;
+  }
+  return rc;
+}
+
+SQLRETURN Statement::NumParams(SQLSMALLINT* count) {
+  if (count) *count = prepared_ ? static_cast<SQLSMALLINT>(prepared_->parameter_count()) : 0;
+  return SQL_SUCCESS;
+}
+
+SQLRETURN Statement::DescribeParam(SQLUSMALLINT number, SQLSMALLINT* sql_type, SQLULEN* size,
+                                   SQLSMALLINT* digits, SQLSMALLINT* nullable) {
+  if (!prepared_ || number == 0 || number > prepared_->parameter_count()) {
+    return diagnostics().Fail(DriverError::kInvalidDescriptorIndex,
+                              "parameter " + std::to_string(number) + " does not exist");
+  }
+  // Every parameter reaches the core as text.
+  if (sql_type) *sql_type = SQL_WVARCHAR;
+  if (size) *size = 255;
+  if (digits) *digits = 0;
+  if (nullable) *nullable = SQL_NULLABLE;
+  return SQL_SUCCESS;
+}
+
+SQLRETURN Statement::BindParameter(SQLUSMALLINT number, SQLSMALLINT io_type, SQLSMALLINT c_type,
+                                   SQLSMALLINT sql_type, SQLULEN column_size, SQLSMALLINT digits,
+                                   SQLPOINTER value, SQLLEN buffer_length, SQLLEN* indicator) {
+  if (number == 0) return diagnostics().Fail(DriverError::kInvalidDescriptorIndex);
+  if (io_type != SQL_PARAM_INPUT) {
+    return diagnostics().Fail(DriverError::kFeatureNotImplemented,
+                              "only input parameters are supported");
+  }
+  if (parameters_.size() < number) parameters_.resize(number);
+  parameters_[number - 1] =
+      ParameterBinding{c_type, sql_type, column_size, digits, value, buffer_length, indicator};
+  return SQL_SUCCESS;
+}
+
+SQLRETURN Statement::NumResultCols(SQLSMALLINT* count) {
+  const auto* columns = ResultColumns();
+  if (count) *count = columns ? static_cast<SQLSMALLINT>(columns->size()) : 0;
+  return SQL_SUCCESS;
+}
+
+SQLRETURN Statement::DescribeCol(SQLUSMALLINT number, const StringTarget& name,
+                                 SQLSMALLINT* name_length, SQLSMALLINT* sql_type, SQLULEN* size,
+                                 SQLSMALLINT* digits, SQLSMALLINT* nullable) {
+  SQLRETURN rc = CheckColumnNumber(number);
+  if (!SQL_SUCCEEDED(rc)) return rc;
+  const driver::ColumnInfo& column = (*ResultColumns())[number - 1];
+  SqlTypeInfo type = DescribeType(column, odbc_version());
+  if (sql_type) *sql_type = type.sql_type;
+  if (size) *size = type.column_size;
+  if (digits) *digits = type.decimal_digits;
+  if (nullable) *nullable = column.nullable ? SQL_NULLABLE : SQL_NO_NULLS;
+  if (WriteString(column.name, name, name_length)) {
+    return diagnostics().Warn(DriverError::kStringTruncated);
+  }
+  return SQL_SUCCESS;
+}
+
+SQLRETURN Statement::ColAttribute(SQLUSMALLINT number, SQLUSMALLINT field,
+                                  const StringTarget& text, SQLSMALLINT* text_length,
+                                  SQLLEN* numeric) {
+  const auto* columns = ResultColumns();
+  if (field == SQL_DESC_COUNT || field == SQL_COLUMN_COUNT) {
+    if (numeric) *numeric = columns ? static_cast<SQLLEN>(columns->size()) : 0;
+    return SQL_SUCCESS;
+  }
+  SQLRETURN rc = CheckColumnNumber(number);
+  if (!SQL_SUCCEEDED(rc)) return rc;
+  const driver::ColumnInfo& column = (*columns)[number - 1];
+  SqlTypeInfo type = DescribeType(column, odbc_version());
+  auto number_out = [&](SQLLEN value) -> SQLRETURN {
+    if (numeric) *numeric = value;
+    return SQL_SUCCESS;
+  };
+  auto text_out = [&](std::u16string_view value) -> SQLRETURN {
+    if (WriteString(value, text, text_length)) {
+      return diagnostics().Warn(DriverError::kStringTruncated);
+    }
+    return SQL_SUCCESS;
+  };
+  switch (field) {
+    case SQL_DESC_NAME: case SQL_COLUMN_NAME: case SQL_DESC_LABEL:
+    case SQL_DESC_BASE_COLUMN_NAME:
+      return text_out(column.name);
+    case SQL_DESC_TYPE_NAME: case SQL_DESC_LOCAL_TYPE_NAME:
+      return text_out(Widen(type.type_name));
+    case SQL_DESC_TABLE_NAME: case SQL_DESC_BASE_TABLE_NAME: case SQL_DESC_SCHEMA_NAME:
+    case SQL_DESC_CATALOG_NAME:
+      return text_out(u"");
+    case SQL_DESC_LITERAL_PREFIX: return text_out(Widen(type.literal_prefix));
+    case SQL_DESC_LITERAL_SUFFIX: return text_out(Widen(type.literal_suffix));
+    case SQL_DESC_CONCISE_TYPE:
+      return number_out(type.sql_type);
+    case SQL_DESC_TYPE:
+      return number_out(column.type == driver::ColumnType::kDateTime &&
+                                odbc_version() != SQL_OV_ODBC2
+                            ? SQL_DATETIME
+                            : type.sql_type);
+    case SQL_DESC_DATETIME_INTERVAL_CODE:
+      return number_out(column.type == driver::ColumnType::kDateTime ? SQL_CODE_TIMESTAMP : 0);
+    case SQL_DESC_LENGTH: case SQL_COLUMN_LENGTH:
+      return number_out(static_cast<SQLLEN>(type.column_size));
+    case SQL_DESC_OCTET_LENGTH:
+      return number_out(type.octet_length);
+    case SQL_DESC_PRECISION: case SQL_COLUMN_PRECISION:
+      return number_out(static_cast<SQLLEN>(type.column_size));
+    case SQL_DESC_SCALE: case SQL_COLUMN_SCALE:
+      return number_out(type.decimal_digits);
+    case SQL_DESC_NULLABLE: case SQL_COLUMN_NULLABLE:
+      return number_out(column.nullable ? SQL_NULLABLE : SQL_NO_NULLS);
+    case SQL_DESC_DISPLAY_SIZE:
+      return number_out(type.display_size);
+    case SQL_DESC_UNSIGNED:
+      return number_out(type.is_unsigned || type.num_prec_radix == 0 ? SQL_TRUE : SQL_FALSE);
+    case SQL_DESC_AUTO_UNIQUE_VALUE:
+      return number_out(SQL_FALSE);
+    case SQL_DESC_CASE_SENSITIVE:
+      return number_out(SQL_FALSE);
+    case SQL_DESC_FIXED_PREC_SCALE:
+      return number_out(column.type == driver::ColumnType::kCurrency ? SQL_TRUE : SQL_FALSE);
+    case SQL_DESC_SEARCHABLE:
+      return number_out(column.type == driver::ColumnType::kMemo ||
+                                column.type == driver::ColumnType::kOle
+                            ? SQL_PRED_CHAR
+                            : SQL_PRED_SEARCHABLE);
+    case SQL_DESC_UPDATABLE:
+      return number_out(SQL_ATTR_READONLY);
+    case SQL_DESC_NUM_PREC_RADIX:
+      return number_out(type.num_prec_radix);
+    case SQL_DESC_UNNAMED:
+      return number_out(column.name.empty() ? SQL_UNNAMED : SQL_NAMED);
+    default:
+      return diagnostics().Fail(DriverError::kInvalidAttribute,
+                                "column attribute " + std::to_string(field));
+  }
+}
+
+SQLRETURN Statement::RowCount(SQLLEN* count) {
+  if (count) *count = result_ ? static_cast<SQLLEN>(result_->row_count()) : -1;
+  return SQL_SUCCESS;
+}
+
+SQLRETURN Statement::BindCol(SQLUSMALLINT number, SQLSMALLINT c_type, SQLPOINTER target,
+                             SQLLEN buffer_length, SQLLEN* indicator) {
+  if (number == 0) {
+    return diagnostics().Fail(DriverError::kInvalidDescriptorIndex, "bookmarks are not supported");
+  }
+  if (buffer_length < 0) return diagnostics().Fail(DriverError::kInvalidBufferLength);
+  if (columns_.size() < number) columns_.resize(number);
+  if (target == nullptr && indicator == nullptr) {
+    columns_[number - 1].reset();  // unbinds the column
+  } else {
+    columns_[number - 1] = ColumnBinding{c_type, target, buffer_length, indicator};
+  }
+  return SQL_SUCCESS;
+}
+
+SQLRETURN Statement::Fetch(SQLSMALLINT orientation, SQLLEN) {
+  if (orientation != SQL_FETCH_NEXT) {
+    return diagnostics().Fail(DriverError::kInvalidFetchType,
+                              "the cursor is forward-only: only SQL_FETCH_NEXT is supported");
+  }
+  state_ = StatementState::kCursorPositioned;
+  chunk_column_ = 0;
+  size_t limit = result_->row_count();
+  if (max_rows_ != 0) limit = std::min<size_t>(limit, max_rows_);
+  if (next_row_ >= limit) {
+    on_row_ = false;
+    if (rows_fetched_) *rows_fetched_ = 0;
+    return SQL_NO_DATA;
+  }
+  const size_t row = next_row_++;
+  on_row_ = true;
+  if (rows_fetched_) *rows_fetched_ = 1;
+  SQLRETURN rc = SQL_SUCCESS;
+  const auto& columns = result_->columns();
+  SQLLEN offset = row_bind_offset_ ? *row_bind_offset_ : 0;
+  for (size_t i = 0; i < columns_.size() && i < columns.size(); ++i) {
+    if (!columns_[i]) continue;
+    const ColumnBinding& b = *columns_[i];
+    char* target = b.target ? static_cast<char*>(b.target) + offset : nullptr;
+    SQLLEN* indicator =
+        b.indicator ? reinterpret_cast<SQLLEN*>(reinterpret_cast<char*>(b.indicator) + offset)
+                    : nullptr;
+    SQLRETURN column_rc = WriteCell(result_->cell(row, i), columns[i], odbc_version(), b.c_type,
+                                    target, b.buffer_length, indicator, nullptr, diagnostics());
+    if (column_rc == SQL_ERROR) {
+      if (row_status_) *row_status_ = SQL_ROW_ERROR;
+      return SQL_ERROR;
+    }
+    if (column_rc == SQL_SUCCESS_WITH_INFO) rc = SQL_SUCCESS_WITH_INFO;
+  }
+  if (row_status_) *row_status_ = rc == SQL_SUCCESS ? SQL_ROW_SUCCESS : SQL_ROW_SUCCESS_WITH_INFO;
+  return rc;
+}
+
+SQLRETURN Statement::GetData(SQLUSMALLINT number, SQLSMALLINT c_type, SQLPOINTER target,
+                             SQLLEN buffer_length, SQLLEN* indicator) {
+  if (!on_row_) {
+    return diagnostics().Fail(DriverError::kInvalidCursorState, "the cursor is not on a row");
+  }
+  SQLRETURN rc = CheckColumnNumber(number);
+  if (!SQL_SUCCEEDED(rc)) return rc;
+  if (c_type == SQL_ARD_TYPE) {
+    c_type = (number <= columns_.size() && columns_[number - 1]) ? columns_[number - 1]->c_type
+                                                                 : SQL_C_DEFAULT;
+  }
+  if (number != chunk_column_ || c_type != chunk_c_type_) {
+    chunk_column_ = number;
+    chunk_c_type_ = c_type;
+    chunk_ = ChunkState();
+  }
+  return WriteCell(result_->cell(next_row_ - 1, number - 1), result_->columns()[number - 1],
+                   odbc_version(), c_type, target, buffer_length, indicator, &chunk_,
+                   diagnostics());
+}
+
+SQLRETURN Statement::MoreResults() {
+  // Every statement yields one result.
+  CloseCursor();
+  return SQL_NO_DATA;
+}
+
+void Statement::CloseCursor() {
+  result_.reset();
+  on_row_ = false;
+  next_row_ = 0;
+  chunk_column_ = 0;
+  if (state_ == StatementState::kCursorOpen || state_ == StatementState::kCursorPositioned) {
+    if (prepared_by_application_ && prepared_) {
+      state_ = StatementState::kPrepared;
+    } else {
+      prepared_.reset();
+      state_ = StatementState::kAllocated;
+    }
+  }
+}
+
+SQLRETURN Statement::Tables(const CatalogArgument& catalog, const CatalogArgument& schema,
+                            const CatalogArgument& table, const CatalogArgument& types) {
+  std::unique_ptr<driver::ResultSet> result;
+  herbal::Status status = TablesResult(connection_->database(), catalog, schema, table, types,
+                                       connection_->metadata_id(), &result);
+  if (!status.ok()) return diagnostics().Fail(status, ErrorContext::kStatement);
+  prepared_.reset();
+  prepared_by_application_ = false;
+  return OpenResult(std::move(result));
+}
+
+SQLRETURN Statement::Columns(const CatalogArgument& table, const CatalogArgument& column) {
+  std::unique_ptr<driver::ResultSet> result;
+  herbal::Status status = ColumnsResult(connection_->database(), table, column,
+                                        connection_->metadata_id(), odbc_version(), &result);
+  if (!status.ok()) return diagnostics().Fail(status, ErrorContext::kStatement);
+  prepared_.reset();
+  prepared_by_application_ = false;
+  return OpenResult(std::move(result));
+}
+
+SQLRETURN Statement::GetTypeInfo(SQLSMALLINT data_type) {
+  prepared_.reset();
+  prepared_by_application_ = false;
+  return OpenResult(TypeInfoResult(data_type, odbc_version()));
+}
+
+SQLRETURN Statement::SetAttribute(SQLINTEGER attribute, SQLPOINTER value) {
+  const auto number = static_cast<SQLULEN>(reinterpret_cast<uintptr_t>(value));
+  auto only = [&](SQLULEN supported, const char* what) -> SQLRETURN {
+    if (number == supported) return SQL_SUCCESS;
+    return diagnostics().Warn(DriverError::kOptionValueChanged, what);
+  };
+  switch (attribute) {
+    case SQL_ATTR_CURSOR_TYPE:
+      return only(SQL_CURSOR_FORWARD_ONLY, "the cursor is forward-only");
+    case SQL_ATTR_CONCURRENCY:
+      return only(SQL_CONCUR_READ_ONLY, "the cursor is read-only");
+    case SQL_ATTR_CURSOR_SENSITIVITY:
+      if (number == SQL_UNSPECIFIED || number == SQL_INSENSITIVE) return SQL_SUCCESS;
+      return diagnostics().Fail(DriverError::kFeatureNotImplemented,
+                                "results are computed in full when executed");
+    case SQL_ATTR_CURSOR_SCROLLABLE:
+      if (number == SQL_NONSCROLLABLE) return SQL_SUCCESS;
+      return diagnostics().Fail(DriverError::kFeatureNotImplemented,
+                                "the cursor is forward-only");
+    case SQL_ATTR_ROW_ARRAY_SIZE:
+    case SQL_ROWSET_SIZE:
+      return only(1, "one row is fetched at a time");
+    case SQL_ATTR_PARAMSET_SIZE:
+      return only(1, "one set of parameters is run at a time");
+    case SQL_ATTR_KEYSET_SIZE:
+      return only(0, "the cursor is forward-only");
+    case SQL_ATTR_SIMULATE_CURSOR:
+      return SQL_SUCCESS;
+    case SQL_ATTR_USE_BOOKMARKS:
+      if (number == SQL_UB_OFF) return SQL_SUCCESS;
+      return diagnostics().Fail(DriverError::kFeatureNotImplemented, "bookmarks are not supported");
+    case SQL_ATTR_ASYNC_ENABLE:
+      if (number == SQL_ASYNC_ENABLE_OFF) return SQL_SUCCESS;
+      return diagnostics().Fail(DriverError::kFeatureNotImplemented,
+                                "asynchronous execution is not supported");
+    case SQL_ATTR_ENABLE_AUTO_IPD:
+      return only(SQL_FALSE, "parameters are not described automatically");
+    case SQL_ATTR_MAX_ROWS: max_rows_ = number; return SQL_SUCCESS;
+    case SQL_ATTR_MAX_LENGTH: max_length_ = number; return SQL_SUCCESS;
+    case SQL_ATTR_QUERY_TIMEOUT: query_timeout_ = number; return SQL_SUCCESS;
+    case SQL_ATTR_NOSCAN: no_scan_ = number; return SQL_SUCCESS;
+    case SQL_ATTR_RETRIEVE_DATA: retrieve_data_ = number; return SQL_SUCCESS;
+    case SQL_ATTR_ROWS_FETCHED_PTR: rows_fetched_ = static_cast<SQLULEN*>(value); return SQL_SUCCESS;
+    case SQL_ATTR_ROW_STATUS_PTR: row_status_ = static_cast<SQLUSMALLINT*>(value); return SQL_SUCCESS;
+    case SQL_ATTR_ROW_BIND_OFFSET_PTR: row_bind_offset_ = static_cast<SQLLEN*>(value); return SQL_SUCCESS;
+    case SQL_ATTR_ROW_BIND_TYPE: row_bind_type_ = number; return SQL_SUCCESS;
+    case SQL_ATTR_PARAM_BIND_OFFSET_PTR: param_bind_offset_ = static_cast<SQLLEN*>(value); return SQL_SUCCESS;
+    case SQL_ATTR_PARAM_BIND_TYPE: param_bind_type_ = number; return SQL_SUCCESS;
+    case SQL_ATTR_PARAMS_PROCESSED_PTR: params_processed_ = static_cast<SQLULEN*>(value); return SQL_SUCCESS;
+    case SQL_ATTR_PARAM_STATUS_PTR: param_status_ = static_cast<SQLUSMALLINT*>(value); return SQL_SUCCESS;
+    case SQL_ATTR_METADATA_ID:
+      return SQL_SUCCESS;
+    default:
+      return diagnostics().Fail(DriverError::kInvalidAttribute,
+                                "statement attribute " + std::to_string(attribute));
+  }
+}
+
+SQLRETURN Statement::GetAttribute(SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER* length) {
+  auto put = [&](SQLULEN number) -> SQLRETURN {
+    if (value) *static_cast<SQLULEN*>(value) = number;
+    if (length) *length = sizeof(SQLULEN);
+    return SQL_SUCCESS;
+  };
+  auto put_pointer = [&](const void* pointer) -> SQLRETURN {
+    if (value) *static_cast<const void**>(value) = pointer;
+    if (length) *length = sizeof(SQLPOINTER);
+    return SQL_SUCCESS;
+  };
+  switch (attribute) {
+    case SQL_ATTR_CURSOR_TYPE: return put(SQL_CURSOR_FORWARD_ONLY);
+    case SQL_ATTR_CONCURRENCY: return put(SQL_CONCUR_READ_ONLY);
+    case SQL_ATTR_CURSOR_SCROLLABLE: return put(SQL_NONSCROLLABLE);
+    case SQL_ATTR_CURSOR_SENSITIVITY: return put(SQL_INSENSITIVE);
+    case SQL_ATTR_ROW_ARRAY_SIZE: case SQL_ROWSET_SIZE: return put(1);
+    case SQL_ATTR_PARAMSET_SIZE: return put(1);
+    case SQL_ATTR_KEYSET_SIZE: return put(0);
+    case SQL_ATTR_SIMULATE_CURSOR: return put(SQL_SC_UNIQUE);
+    case SQL_ATTR_USE_BOOKMARKS: return put(SQL_UB_OFF);
+    case SQL_ATTR_ASYNC_ENABLE: return put(SQL_ASYNC_ENABLE_OFF);
+    case SQL_ATTR_ENABLE_AUTO_IPD: return put(SQL_FALSE);
+    case SQL_ATTR_MAX_ROWS: return put(max_rows_);
+    case SQL_ATTR_MAX_LENGTH: return put(max_length_);
+    case SQL_ATTR_QUERY_TIMEOUT: return put(query_timeout_);
+    case SQL_ATTR_NOSCAN: return put(no_scan_);
+    case SQL_ATTR_RETRIEVE_DATA: return put(retrieve_data_);
+    case SQL_ATTR_ROW_BIND_TYPE: return put(row_bind_type_);
+    case SQL_ATTR_PARAM_BIND_TYPE: return put(param_bind_type_);
+    case SQL_ATTR_METADATA_ID: return put(connection_->metadata_id() ? SQL_TRUE : SQL_FALSE);
+    case SQL_ATTR_ROW_NUMBER:
+      return put(on_row_ ? static_cast<SQLULEN>(next_row_) : 0);
+    case SQL_ATTR_ROWS_FETCHED_PTR: return put_pointer(rows_fetched_);
+    case SQL_ATTR_ROW_STATUS_PTR: return put_pointer(row_status_);
+    case SQL_ATTR_ROW_BIND_OFFSET_PTR: return put_pointer(row_bind_offset_);
+    case SQL_ATTR_PARAM_BIND_OFFSET_PTR: return put_pointer(param_bind_offset_);
+    case SQL_ATTR_PARAMS_PROCESSED_PTR: return put_pointer(params_processed_);
+    case SQL_ATTR_PARAM_STATUS_PTR: return put_pointer(param_status_);
+    case SQL_ATTR_APP_ROW_DESC: case SQL_ATTR_APP_PARAM_DESC:
+    case SQL_ATTR_IMP_ROW_DESC: case SQL_ATTR_IMP_PARAM_DESC:
+      return diagnostics().Fail(DriverError::kFeatureNotImplemented,
+                                "descriptor handles are not supported");
+    default:
+      return diagnostics().Fail(DriverError::kInvalidAttribute,
+                                "statement attribute " + std::to_string(attribute));
+  }
+}
+
+}  // namespace herbal::odbc

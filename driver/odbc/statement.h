@@ -1,0 +1,140 @@
+// A statement handle: one SQL statement at a time (prepared by the core), its
+// parameter and column bindings, and the current result with its cursor.
+//
+// The call order is checked against StatementState before any work (HY010
+// for a function called too early, 24000 for a cursor in the wrong state),
+// in CheckCallOrder, one table for every function.
+#ifndef HERBAL_DRIVER_ODBC_STATEMENT_H_
+#define HERBAL_DRIVER_ODBC_STATEMENT_H_
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/core/engine.h"
+#include "driver/odbc/catalog.h"
+#include "driver/odbc/handle.h"
+#include "driver/odbc/text.h"
+#include "driver/odbc/value_conversion.h"
+
+namespace herbal::odbc {
+
+class Connection;
+
+enum class StatementState {
+  kAllocated,         // nothing prepared
+  kPrepared,          // SQLPrepare done; no cursor
+  kCursorOpen,        // executed; before the first fetch
+  kCursorPositioned,  // fetched at least once (on a row or past the end)
+};
+
+// The functions whose call order depends on the statement's state.
+enum class StatementCall {
+  kPrepare,          // SQLPrepare, SQLExecDirect, catalog functions
+  kExecute,
+  kDescribeParams,   // SQLNumParams, SQLDescribeParam
+  kDescribeResult,   // SQLNumResultCols, SQLDescribeCol, SQLColAttribute
+  kRowCount,
+  kFetch,            // SQLFetch, SQLFetchScroll
+  kGetData,
+  kCloseCursor,
+};
+
+class Statement : public Handle {
+ public:
+  static constexpr uint32_t kMagic = 0x48535443;  // "HSTC"
+
+  explicit Statement(Connection* connection);
+  ~Statement();
+
+  Connection* connection() const { return connection_; }
+  StatementState state() const { return state_; }
+
+  // Adds HY010 or 24000 and returns SQL_ERROR when `call` is not allowed now.
+  SQLRETURN CheckCallOrder(StatementCall call);
+
+  SQLRETURN Prepare(const std::u16string& sql);
+  SQLRETURN Execute();
+  SQLRETURN ExecDirect(const std::u16string& sql);
+
+  SQLRETURN NumParams(SQLSMALLINT* count);
+  SQLRETURN DescribeParam(SQLUSMALLINT number, SQLSMALLINT* sql_type, SQLULEN* size,
+                          SQLSMALLINT* digits, SQLSMALLINT* nullable);
+  SQLRETURN BindParameter(SQLUSMALLINT number, SQLSMALLINT io_type, SQLSMALLINT c_type,
+                          SQLSMALLINT sql_type, SQLULEN column_size, SQLSMALLINT digits,
+                          SQLPOINTER value, SQLLEN buffer_length, SQLLEN* indicator);
+
+  SQLRETURN NumResultCols(SQLSMALLINT* count);
+  SQLRETURN DescribeCol(SQLUSMALLINT number, const StringTarget& name, SQLSMALLINT* name_length,
+                        SQLSMALLINT* sql_type, SQLULEN* size, SQLSMALLINT* digits,
+                        SQLSMALLINT* nullable);
+  SQLRETURN ColAttribute(SQLUSMALLINT number, SQLUSMALLINT field, const StringTarget& text,
+                         SQLSMALLINT* text_length, SQLLEN* numeric);
+  SQLRETURN RowCount(SQLLEN* count);
+
+  SQLRETURN BindCol(SQLUSMALLINT number, SQLSMALLINT c_type, SQLPOINTER target,
+                    SQLLEN buffer_length, SQLLEN* indicator);
+  SQLRETURN Fetch(SQLSMALLINT orientation, SQLLEN offset);
+  SQLRETURN GetData(SQLUSMALLINT number, SQLSMALLINT c_type, SQLPOINTER target,
+                    SQLLEN buffer_length, SQLLEN* indicator);
+  SQLRETURN MoreResults();
+
+  // SQLFreeStmt's options; SQL_CLOSE is also SQLCloseCursor's work.
+  void CloseCursor();
+  void UnbindColumns() { columns_.clear(); }
+  void ResetParameters() { parameters_.clear(); }
+
+  SQLRETURN Tables(const CatalogArgument& catalog, const CatalogArgument& schema,
+                   const CatalogArgument& table, const CatalogArgument& types);
+  SQLRETURN Columns(const CatalogArgument& table, const CatalogArgument& column);
+  SQLRETURN GetTypeInfo(SQLSMALLINT data_type);
+
+  SQLRETURN SetAttribute(SQLINTEGER attribute, SQLPOINTER value);
+  SQLRETURN GetAttribute(SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER* length);
+
+ private:
+  struct ColumnBinding {
+    SQLSMALLINT c_type;
+    SQLPOINTER target;
+    SQLLEN buffer_length;
+    SQLLEN* indicator;
+  };
+
+  const std::vector<driver::ColumnInfo>* ResultColumns() const;
+  SQLRETURN CheckColumnNumber(SQLUSMALLINT number);
+  SQLRETURN OpenResult(std::unique_ptr<driver::ResultSet> result);
+  SQLINTEGER odbc_version() const;
+
+  Connection* connection_;
+  StatementState state_ = StatementState::kAllocated;
+  bool prepared_by_application_ = false;
+  std::unique_ptr<driver::PreparedStatement> prepared_;
+  std::unique_ptr<driver::ResultSet> result_;
+  size_t next_row_ = 0;       // the row the next fetch returns
+  bool on_row_ = false;       // a fetch returned a row that is current
+  std::vector<std::optional<ParameterBinding>> parameters_;  // [number - 1]
+  std::vector<std::optional<ColumnBinding>> columns_;        // [number - 1]
+  SQLUSMALLINT chunk_column_ = 0;
+  SQLSMALLINT chunk_c_type_ = 0;
+  ChunkState chunk_;
+
+  // Attributes.
+  SQLULEN max_rows_ = 0;
+  SQLULEN query_timeout_ = 0;
+  SQLULEN max_length_ = 0;
+  SQLULEN* rows_fetched_ = nullptr;
+  SQLUSMALLINT* row_status_ = nullptr;
+  SQLLEN* row_bind_offset_ = nullptr;
+  SQLULEN row_bind_type_ = SQL_BIND_BY_COLUMN;
+  SQLLEN* param_bind_offset_ = nullptr;
+  SQLULEN* params_processed_ = nullptr;
+  SQLUSMALLINT* param_status_ = nullptr;
+  SQLULEN param_bind_type_ = SQL_PARAM_BIND_BY_COLUMN;
+  SQLULEN no_scan_ = SQL_NOSCAN_OFF;
+  SQLULEN retrieve_data_ = SQL_RD_ON;
+};
+
+}  // namespace herbal::odbc
+
+#endif  // HERBAL_DRIVER_ODBC_STATEMENT_H_

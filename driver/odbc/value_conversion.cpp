@@ -1,0 +1,495 @@
+#include "driver/odbc/value_conversion.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "common/unicode.h"
+#include "driver/odbc/text.h"
+
+namespace herbal::odbc {
+namespace {
+
+using driver::ColumnType;
+
+constexpr SQLULEN kLongDataSize = 1073741823;  // Access's size for memo and OLE
+
+bool IsText(ColumnType type) { return type == ColumnType::kText || type == ColumnType::kMemo; }
+bool IsBytes(ColumnType type) { return type == ColumnType::kBinary || type == ColumnType::kOle; }
+
+std::string ToHex(const std::string& bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out;
+}
+
+std::string Utf16Bytes(std::u16string_view text) {
+  std::string out(text.size() * sizeof(SQLWCHAR), '\0');
+  std::memcpy(out.data(), text.data(), out.size());
+  return out;
+}
+
+// Writes variable-length data; see WriteCell for the rules.
+SQLRETURN WriteVariable(const std::string& bytes, size_t unit, bool terminate, SQLPOINTER target,
+                        SQLLEN buffer_length, SQLLEN* indicator, ChunkState* chunk,
+                        Diagnostics& diag) {
+  size_t offset = chunk ? chunk->offset : 0;
+  size_t remaining = bytes.size() - offset;
+  if (indicator != nullptr) *indicator = static_cast<SQLLEN>(remaining);
+  size_t terminator = terminate ? unit : 0;
+  if (target == nullptr || buffer_length < 0 ||
+      static_cast<size_t>(buffer_length) < terminator) {
+    if (target != nullptr && buffer_length < 0) return diag.Fail(DriverError::kInvalidBufferLength);
+    // Length query: nothing is consumed.
+    if (remaining == 0 && chunk) chunk->finished = true;
+    return remaining == 0 ? SQL_SUCCESS : diag.Warn(DriverError::kStringTruncated);
+  }
+  size_t room = static_cast<size_t>(buffer_length) - terminator;
+  room -= room % unit;
+  size_t n = std::min(room, remaining);
+  if (n < remaining) {
+    const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.data()) + offset;
+    if (unit == 1 && terminate) {
+      while (n > 0 && (data[n] & 0xC0) == 0x80) --n;  // not inside a UTF-8 sequence
+    } else if (unit == 2 && n >= 2) {
+      char16_t last;
+      std::memcpy(&last, data + n - 2, 2);
+      if (last >= 0xD800 && last <= 0xDBFF) n -= 2;  // not inside a surrogate pair
+    }
+    if (n == 0 && room > 0) {
+      return diag.Fail(DriverError::kInvalidBufferLength,
+                       "the buffer cannot hold one whole character");
+    }
+  }
+  char* out = static_cast<char*>(target);
+  std::memcpy(out, bytes.data() + offset, n);
+  if (terminate) std::memset(out + n, 0, terminator);
+  if (chunk) {
+    chunk->offset += n;
+    if (chunk->offset == bytes.size()) chunk->finished = true;
+  }
+  return n < remaining ? diag.Warn(DriverError::kStringTruncated) : SQL_SUCCESS;
+}
+
+enum class ParseResult { kOk, kFraction, kNotANumber, kOutOfRange };
+
+// Parses the core's C-locale number text into T.
+template <typename T>
+ParseResult ParseNumber(const std::string& text, T* out) {
+  const char* begin = text.data();
+  const char* end = text.data() + text.size();
+  while (begin < end && *begin == ' ') ++begin;
+  if constexpr (std::is_floating_point_v<T>) {
+    double value = 0;
+    auto [ptr, error] = std::from_chars(begin, end, value);
+    if (error == std::errc::result_out_of_range) return ParseResult::kOutOfRange;
+    if (error != std::errc() || ptr != end) return ParseResult::kNotANumber;
+    if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<T>::max()) {
+      return ParseResult::kOutOfRange;
+    }
+    *out = static_cast<T>(value);
+    return ParseResult::kOk;
+  } else {
+    T value = 0;
+    auto [ptr, error] = std::from_chars(begin, end, value);
+    if (error == std::errc() && ptr == end) {
+      *out = value;
+      return ParseResult::kOk;
+    }
+    if (error == std::errc::result_out_of_range) return ParseResult::kOutOfRange;
+    double real = 0;
+    auto [ptr2, error2] = std::from_chars(begin, end, real);
+    if (error2 != std::errc() || ptr2 != end || !std::isfinite(real)) {
+      return ParseResult::kNotANumber;
+    }
+    double whole = std::trunc(real);
+    if (whole < static_cast<double>(std::numeric_limits<T>::min()) ||
+        whole > static_cast<double>(std::numeric_limits<T>::max())) {
+      return ParseResult::kOutOfRange;
+    }
+    *out = static_cast<T>(whole);
+    return whole == real ? ParseResult::kOk : ParseResult::kFraction;
+  }
+}
+
+template <typename T>
+SQLRETURN WriteNumber(const std::string& text, SQLPOINTER target, SQLLEN* indicator,
+                      Diagnostics& diag) {
+  T value{};
+  switch (ParseNumber(text, &value)) {
+    case ParseResult::kNotANumber:
+      return diag.Fail(DriverError::kInvalidCharacterValue, "'" + text + "' is not a number");
+    case ParseResult::kOutOfRange:
+      return diag.Fail(DriverError::kNumericOutOfRange, "'" + text + "'");
+    case ParseResult::kFraction:
+      if (target) std::memcpy(target, &value, sizeof value);
+      if (indicator) *indicator = sizeof value;
+      return diag.Warn(DriverError::kFractionalTruncation);
+    case ParseResult::kOk:
+      break;
+  }
+  if (target) std::memcpy(target, &value, sizeof value);
+  if (indicator) *indicator = sizeof value;
+  return SQL_SUCCESS;
+}
+
+struct DateTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+bool ParseDateTime(const std::string& text, DateTime* out) {
+  DateTime t;
+  int consumed = 0;
+  if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%n", &t.year, &t.month, &t.day, &t.hour,
+                  &t.minute, &t.second, &consumed) == 6 &&
+      static_cast<size_t>(consumed) == text.size()) {
+    *out = t;
+    return true;
+  }
+  consumed = 0;
+  if (std::sscanf(text.c_str(), "%d-%d-%d%n", &t.year, &t.month, &t.day, &consumed) == 3 &&
+      static_cast<size_t>(consumed) == text.size()) {
+    *out = t;
+    return true;
+  }
+  return false;
+}
+
+template <typename T>
+SQLRETURN WriteStruct(const T& value, SQLPOINTER target, SQLLEN* indicator) {
+  if (target) std::memcpy(target, &value, sizeof value);
+  if (indicator) *indicator = sizeof value;
+  return SQL_SUCCESS;
+}
+
+SQLSMALLINT DefaultCType(ColumnType type) {
+  switch (type) {
+    case ColumnType::kBoolean: return SQL_C_BIT;
+    case ColumnType::kByte: return SQL_C_UTINYINT;
+    case ColumnType::kInteger: return SQL_C_SSHORT;
+    case ColumnType::kLong: return SQL_C_SLONG;
+    case ColumnType::kSingle: return SQL_C_FLOAT;
+    case ColumnType::kDouble: return SQL_C_DOUBLE;
+    case ColumnType::kDateTime: return SQL_C_TYPE_TIMESTAMP;
+    case ColumnType::kBinary:
+    case ColumnType::kOle: return SQL_C_BINARY;
+    case ColumnType::kText:
+    case ColumnType::kMemo: return SQL_C_WCHAR;
+    case ColumnType::kCurrency:
+    case ColumnType::kGuid:
+    case ColumnType::kNumeric: return SQL_C_CHAR;
+  }
+  return SQL_C_CHAR;
+}
+
+std::string FormatDouble(double value) {
+  char buffer[64];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return error == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+std::string FormatFloat(float value) {
+  char buffer[64];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return error == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+SQLSMALLINT CTypeForSqlType(SQLSMALLINT sql_type) {
+  switch (sql_type) {
+    case SQL_CHAR: case SQL_VARCHAR: case SQL_LONGVARCHAR:
+    case SQL_DECIMAL: case SQL_NUMERIC: case SQL_GUID:
+      return SQL_C_CHAR;
+    case SQL_WCHAR: case SQL_WVARCHAR: case SQL_WLONGVARCHAR:
+      return SQL_C_WCHAR;
+    case SQL_BIT: return SQL_C_BIT;
+    case SQL_TINYINT: return SQL_C_STINYINT;
+    case SQL_SMALLINT: return SQL_C_SSHORT;
+    case SQL_INTEGER: return SQL_C_SLONG;
+    case SQL_BIGINT: return SQL_C_SBIGINT;
+    case SQL_REAL: return SQL_C_FLOAT;
+    case SQL_FLOAT: case SQL_DOUBLE: return SQL_C_DOUBLE;
+    case SQL_TYPE_DATE: case SQL_DATE: return SQL_C_TYPE_DATE;
+    case SQL_TYPE_TIME: case SQL_TIME: return SQL_C_TYPE_TIME;
+    case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP: return SQL_C_TYPE_TIMESTAMP;
+    default: return SQL_C_BINARY;
+  }
+}
+
+template <typename T>
+std::u16string IntegerText(const void* value) {
+  T number;
+  std::memcpy(&number, value, sizeof number);
+  return Widen(std::to_string(number));
+}
+
+std::u16string TwoDigits(int value) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%02d", value);
+  return Widen(buffer);
+}
+
+}  // namespace
+
+SqlTypeInfo DescribeType(const driver::ColumnInfo& column, SQLINTEGER odbc_version) {
+  const bool odbc2 = odbc_version == SQL_OV_ODBC2;
+  SqlTypeInfo info{SQL_WVARCHAR, 255, 0, 510, 255, "VARCHAR", false, false, 0, "'", "'",
+                   SQL_C_WCHAR};
+  switch (column.type) {
+    case ColumnType::kBoolean:
+      info = {SQL_BIT, 1, 0, 1, 1, "BIT", false, false, 0, "", "", SQL_C_BIT};
+      break;
+    case ColumnType::kByte:
+      info = {SQL_TINYINT, 3, 0, 1, 3, "BYTE", true, false, 10, "", "", SQL_C_UTINYINT};
+      break;
+    case ColumnType::kInteger:
+      info = {SQL_SMALLINT, 5, 0, 2, 6, "SMALLINT", false, false, 10, "", "", SQL_C_SSHORT};
+      break;
+    case ColumnType::kLong:
+      info = {SQL_INTEGER, 10, 0, 4, 11, "INTEGER", false, false, 10, "", "", SQL_C_SLONG};
+      break;
+    case ColumnType::kCurrency:
+      info = {SQL_NUMERIC, 19, 4, 21, 21, "CURRENCY", false, false, 10, "", "", SQL_C_CHAR};
+      break;
+    case ColumnType::kSingle:
+      info = {SQL_REAL, 24, 0, 4, 14, "REAL", false, false, 2, "", "", SQL_C_FLOAT};
+      break;
+    case ColumnType::kDouble:
+      info = {SQL_DOUBLE, 53, 0, 8, 24, "DOUBLE", false, false, 2, "", "", SQL_C_DOUBLE};
+      break;
+    case ColumnType::kDateTime:
+      info = {static_cast<SQLSMALLINT>(odbc2 ? SQL_TIMESTAMP : SQL_TYPE_TIMESTAMP), 19, 0,
+              sizeof(SQL_TIMESTAMP_STRUCT), 19, "DATETIME", false, false, 0, "#", "#",
+              SQL_C_TYPE_TIMESTAMP};
+      break;
+    case ColumnType::kBinary: {
+      SQLULEN size = column.size ? column.size : 255;
+      info = {SQL_VARBINARY, size, 0, static_cast<SQLLEN>(size), static_cast<SQLLEN>(size * 2),
+              "VARBINARY", false, false, 0, "0x", "", SQL_C_BINARY};
+      break;
+    }
+    case ColumnType::kOle:
+      info = {SQL_LONGVARBINARY, kLongDataSize, 0, kLongDataSize, kLongDataSize, "LONGBINARY",
+              false, false, 0, "0x", "", SQL_C_BINARY};
+      break;
+    case ColumnType::kText: {
+      SQLULEN size = column.size ? column.size : 255;
+      info = {SQL_WVARCHAR, size, 0, static_cast<SQLLEN>(size * 2), static_cast<SQLLEN>(size),
+              "VARCHAR", false, false, 0, "'", "'", SQL_C_WCHAR};
+      break;
+    }
+    case ColumnType::kMemo:
+      info = {SQL_WLONGVARCHAR, kLongDataSize, 0, kLongDataSize, kLongDataSize, "LONGCHAR",
+              false, false, 0, "'", "'", SQL_C_WCHAR};
+      break;
+    case ColumnType::kGuid:
+      info = {SQL_GUID, 36, 0, 16, 38, "GUID", false, false, 0, "{", "}", SQL_C_CHAR};
+      break;
+    case ColumnType::kNumeric:
+      info = {SQL_NUMERIC, 28, 6, 30, 30, "DECIMAL", false, false, 10, "", "", SQL_C_CHAR};
+      break;
+  }
+  info.default_c_type = DefaultCType(column.type);
+  return info;
+}
+
+SQLRETURN RenderParameter(const ParameterBinding& binding, SQLLEN offset, size_t number,
+                          Diagnostics& diag, driver::Parameter* out) {
+  auto shift = [offset](auto* pointer) {
+    using P = decltype(pointer);
+    return pointer == nullptr ? pointer
+                              : reinterpret_cast<P>(reinterpret_cast<char*>(pointer) + offset);
+  };
+  SQLLEN* indicator = shift(binding.indicator);
+  const void* value = shift(static_cast<char*>(binding.value));
+  SQLSMALLINT c_type =
+      binding.c_type == SQL_C_DEFAULT ? CTypeForSqlType(binding.sql_type) : binding.c_type;
+  const bool is_text = c_type == SQL_C_CHAR || c_type == SQL_C_WCHAR;
+  SQLLEN length = indicator ? *indicator : (is_text ? SQL_NTS : 0);
+  const std::string which = "parameter " + std::to_string(number);
+
+  if (length == SQL_NULL_DATA) {
+    *out = std::nullopt;
+    return SQL_SUCCESS;
+  }
+  if (length == SQL_DATA_AT_EXEC || length <= SQL_LEN_DATA_AT_EXEC_OFFSET) {
+    return diag.Fail(DriverError::kFeatureNotImplemented,
+                     which + ": data at execution is not supported");
+  }
+  if (value == nullptr) return diag.Fail(DriverError::kInvalidNullPointer, which);
+
+  switch (c_type) {
+    case SQL_C_CHAR: {
+      const auto* bytes = static_cast<const SQLCHAR*>(value);
+      std::optional<std::u16string> text = ReadUtf8Input(bytes, length);
+      if (!text) {
+        return diag.Fail(DriverError::kInvalidCharacterValue,
+                         which + " is not UTF-8 text (8-bit text must be UTF-8)");
+      }
+      *out = std::move(*text);
+      return SQL_SUCCESS;
+    }
+    case SQL_C_WCHAR: {
+      const auto* units = static_cast<const SQLWCHAR*>(value);
+      SQLLEN units_length = length == SQL_NTS ? SQL_NTS : length / SQLLEN{sizeof(SQLWCHAR)};
+      *out = ReadUtf16Input(units, units_length);
+      return SQL_SUCCESS;
+    }
+    case SQL_C_BIT: *out = IntegerText<unsigned char>(value) == u"0" ? u"0" : u"1"; return SQL_SUCCESS;
+    case SQL_C_STINYINT: case SQL_C_TINYINT: *out = IntegerText<signed char>(value); return SQL_SUCCESS;
+    case SQL_C_UTINYINT: *out = IntegerText<unsigned char>(value); return SQL_SUCCESS;
+    case SQL_C_SSHORT: case SQL_C_SHORT: *out = IntegerText<SQLSMALLINT>(value); return SQL_SUCCESS;
+    case SQL_C_USHORT: *out = IntegerText<SQLUSMALLINT>(value); return SQL_SUCCESS;
+    case SQL_C_SLONG: case SQL_C_LONG: *out = IntegerText<SQLINTEGER>(value); return SQL_SUCCESS;
+    case SQL_C_ULONG: *out = IntegerText<SQLUINTEGER>(value); return SQL_SUCCESS;
+    case SQL_C_SBIGINT: *out = IntegerText<SQLBIGINT>(value); return SQL_SUCCESS;
+    case SQL_C_UBIGINT: *out = IntegerText<SQLUBIGINT>(value); return SQL_SUCCESS;
+    case SQL_C_DOUBLE: {
+      double d;
+      std::memcpy(&d, value, sizeof d);
+      *out = Widen(FormatDouble(d));
+      return SQL_SUCCESS;
+    }
+    case SQL_C_FLOAT: {
+      float f;
+      std::memcpy(&f, value, sizeof f);
+      *out = Widen(FormatFloat(f));
+      return SQL_SUCCESS;
+    }
+    case SQL_C_TYPE_DATE: case SQL_C_DATE: {
+      SQL_DATE_STRUCT d;
+      std::memcpy(&d, value, sizeof d);
+      *out = Widen(std::to_string(d.year)) + u"-" + TwoDigits(d.month) + u"-" + TwoDigits(d.day);
+      return SQL_SUCCESS;
+    }
+    case SQL_C_TYPE_TIME: case SQL_C_TIME: {
+      SQL_TIME_STRUCT t;
+      std::memcpy(&t, value, sizeof t);
+      *out = TwoDigits(t.hour) + u":" + TwoDigits(t.minute) + u":" + TwoDigits(t.second);
+      return SQL_SUCCESS;
+    }
+    case SQL_C_TYPE_TIMESTAMP: case SQL_C_TIMESTAMP: {
+      SQL_TIMESTAMP_STRUCT t;
+      std::memcpy(&t, value, sizeof t);
+      *out = Widen(std::to_string(t.year)) + u"-" + TwoDigits(t.month) + u"-" +
+             TwoDigits(t.day) + u" " + TwoDigits(t.hour) + u":" + TwoDigits(t.minute) + u":" +
+             TwoDigits(t.second);
+      return SQL_SUCCESS;
+    }
+    default:
+      return diag.Fail(DriverError::kFeatureNotImplemented,
+                       which + ": C type " + std::to_string(c_type) + " is not supported");
+  }
+}
+
+SQLRETURN WriteCell(const driver::Cell& cell, const driver::ColumnInfo& column,
+                    SQLINTEGER odbc_version, SQLSMALLINT c_type, SQLPOINTER target,
+                    SQLLEN buffer_length, SQLLEN* indicator, ChunkState* chunk,
+                    Diagnostics& diag) {
+  if (chunk && chunk->finished) return SQL_NO_DATA;
+  if (c_type == SQL_C_DEFAULT) c_type = DescribeType(column, odbc_version).default_c_type;
+
+  if (cell.is_null) {
+    if (indicator == nullptr) return diag.Fail(DriverError::kIndicatorRequired);
+    *indicator = SQL_NULL_DATA;
+    if (chunk) chunk->finished = true;
+    return SQL_SUCCESS;
+  }
+
+  if (c_type == SQL_C_CHAR || c_type == SQL_C_WCHAR || c_type == SQL_C_BINARY) {
+    if (!chunk || !chunk->started) {
+      ChunkState fresh;
+      fresh.started = true;
+      if (c_type == SQL_C_CHAR) {
+        fresh.bytes = IsBytes(column.type) ? ToHex(cell.bytes) : Utf16ToUtf8(cell.text);
+      } else if (c_type == SQL_C_WCHAR) {
+        fresh.bytes = Utf16Bytes(IsBytes(column.type) ? Widen(ToHex(cell.bytes)) : cell.text);
+      } else {
+        fresh.bytes = IsBytes(column.type) ? cell.bytes
+                      : IsText(column.type) ? Utf16Bytes(cell.text)
+                                            : Utf16ToUtf8(cell.text);
+      }
+      if (chunk) {
+        *chunk = std::move(fresh);
+      } else {
+        ChunkState local = std::move(fresh);
+        size_t unit = c_type == SQL_C_WCHAR ? 2 : 1;
+        return WriteVariable(local.bytes, unit, c_type != SQL_C_BINARY, target, buffer_length,
+                             indicator, nullptr, diag);
+      }
+    }
+    size_t unit = c_type == SQL_C_WCHAR ? 2 : 1;
+    return WriteVariable(chunk->bytes, unit, c_type != SQL_C_BINARY, target, buffer_length,
+                         indicator, chunk, diag);
+  }
+
+  // Fixed-size targets: one call returns the value, the next SQL_NO_DATA.
+  if (IsBytes(column.type)) return diag.Fail(DriverError::kRestrictedDataType);
+  const std::string text = Utf16ToUtf8(cell.text);
+  SQLRETURN rc = SQL_SUCCESS;
+  switch (c_type) {
+    case SQL_C_BIT: {
+      unsigned char bit = 0;
+      ParseResult r = ParseNumber(text, &bit);
+      if (r == ParseResult::kNotANumber) {
+        rc = diag.Fail(DriverError::kInvalidCharacterValue, "'" + text + "' is not a number");
+      } else if (r == ParseResult::kOutOfRange || bit > 1) {
+        rc = diag.Fail(DriverError::kNumericOutOfRange, "'" + text + "'");
+      } else {
+        rc = WriteStruct(bit, target, indicator);
+      }
+      break;
+    }
+    case SQL_C_STINYINT: case SQL_C_TINYINT: rc = WriteNumber<signed char>(text, target, indicator, diag); break;
+    case SQL_C_UTINYINT: rc = WriteNumber<unsigned char>(text, target, indicator, diag); break;
+    case SQL_C_SSHORT: case SQL_C_SHORT: rc = WriteNumber<SQLSMALLINT>(text, target, indicator, diag); break;
+    case SQL_C_USHORT: rc = WriteNumber<SQLUSMALLINT>(text, target, indicator, diag); break;
+    case SQL_C_SLONG: case SQL_C_LONG: rc = WriteNumber<SQLINTEGER>(text, target, indicator, diag); break;
+    case SQL_C_ULONG: rc = WriteNumber<SQLUINTEGER>(text, target, indicator, diag); break;
+    case SQL_C_SBIGINT: rc = WriteNumber<SQLBIGINT>(text, target, indicator, diag); break;
+    case SQL_C_UBIGINT: rc = WriteNumber<SQLUBIGINT>(text, target, indicator, diag); break;
+    case SQL_C_DOUBLE: rc = WriteNumber<double>(text, target, indicator, diag); break;
+    case SQL_C_FLOAT: rc = WriteNumber<float>(text, target, indicator, diag); break;
+    case SQL_C_TYPE_TIMESTAMP: case SQL_C_TIMESTAMP:
+    case SQL_C_TYPE_DATE: case SQL_C_DATE:
+    case SQL_C_TYPE_TIME: case SQL_C_TIME: {
+      DateTime t;
+      if (!ParseDateTime(text, &t)) {
+        rc = diag.Fail(DriverError::kInvalidCharacterValue, "'" + text + "' is not a date");
+        break;
+      }
+      if (c_type == SQL_C_TYPE_DATE || c_type == SQL_C_DATE) {
+        SQL_DATE_STRUCT d{static_cast<SQLSMALLINT>(t.year), static_cast<SQLUSMALLINT>(t.month),
+                          static_cast<SQLUSMALLINT>(t.day)};
+        rc = WriteStruct(d, target, indicator);
+      } else if (c_type == SQL_C_TYPE_TIME || c_type == SQL_C_TIME) {
+        SQL_TIME_STRUCT tm{static_cast<SQLUSMALLINT>(t.hour), static_cast<SQLUSMALLINT>(t.minute),
+                           static_cast<SQLUSMALLINT>(t.second)};
+        rc = WriteStruct(tm, target, indicator);
+      } else {
+        SQL_TIMESTAMP_STRUCT ts{};
+        ts.year = static_cast<SQLSMALLINT>(t.year);
+        ts.month = static_cast<SQLUSMALLINT>(t.month);
+        ts.day = static_cast<SQLUSMALLINT>(t.day);
+        ts.hour = static_cast<SQLUSMALLINT>(t.hour);
+        ts.minute = static_cast<SQLUSMALLINT>(t.minute);
+        ts.second = static_cast<SQLUSMALLINT>(t.second);
+        rc = WriteStruct(ts, target, indicator);
+      }
+      break;
+    }
+    default:
+      return diag.Fail(DriverError::kRestrictedDataType,
+                       "C type " + std::to_string(c_type) + " is not supported");
+  }
+  if (chunk && SQL_SUCCEEDED(rc)) chunk->finished = true;
+  return rc;
+}
+
+}  // namespace herbal::odbc

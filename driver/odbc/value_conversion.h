@@ -1,0 +1,74 @@
+// Conversions between the core's values (text, or bytes for Binary/OLE) and
+// the C buffers that applications bind, plus the SQL type each core column
+// type is reported as.
+#ifndef HERBAL_DRIVER_ODBC_VALUE_CONVERSION_H_
+#define HERBAL_DRIVER_ODBC_VALUE_CONVERSION_H_
+
+#include <string>
+
+#include "driver/core/engine.h"
+#include "driver/odbc/diagnostics.h"
+#include "driver/odbc/odbc_headers.h"
+
+namespace herbal::odbc {
+
+// How a core column type appears through ODBC.
+struct SqlTypeInfo {
+  SQLSMALLINT sql_type;       // concise type (SQL_TYPE_TIMESTAMP for ODBC 3)
+  SQLULEN column_size;        // characters, digits or bytes
+  SQLSMALLINT decimal_digits;
+  SQLLEN octet_length;        // bytes of the value in its natural C type
+  SQLLEN display_size;        // characters needed to show it
+  const char* type_name;      // Access's name for it
+  bool is_unsigned;
+  bool case_sensitive;
+  SQLSMALLINT num_prec_radix;  // 10, 2 or 0
+  const char* literal_prefix;  // "" when none
+  const char* literal_suffix;
+  SQLSMALLINT default_c_type;
+};
+SqlTypeInfo DescribeType(const driver::ColumnInfo& column, SQLINTEGER odbc_version);
+
+// A parameter as SQLBindParameter recorded it.
+struct ParameterBinding {
+  SQLSMALLINT c_type = SQL_C_DEFAULT;
+  SQLSMALLINT sql_type = SQL_VARCHAR;
+  SQLULEN column_size = 0;
+  SQLSMALLINT decimal_digits = 0;
+  SQLPOINTER value = nullptr;
+  SQLLEN buffer_length = 0;
+  SQLLEN* indicator = nullptr;
+};
+
+// Renders the bound value of parameter `number` (1-based, for messages) as
+// the core's text parameter; SQL_NULL_DATA gives nullopt. `offset` is the
+// parameter bind offset in bytes. Errors (added to `diag`): 22018 for 8-bit
+// text that is not UTF-8, HYC00 for data-at-execution and binary values,
+// HY009 for a missing value pointer.
+SQLRETURN RenderParameter(const ParameterBinding& binding, SQLLEN offset, size_t number,
+                          Diagnostics& diag, driver::Parameter* out);
+
+// Progress of SQLGetData through one column of the current row.
+struct ChunkState {
+  bool started = false;
+  bool finished = false;
+  std::string bytes;   // the whole value in the target's representation
+  size_t offset = 0;   // bytes already returned
+};
+
+// Writes one cell into an application buffer as `c_type`. Text targets
+// (SQL_C_CHAR: UTF-8, SQL_C_WCHAR: UTF-16) and SQL_C_BINARY are returned in
+// pieces when `chunk` is given (SQLGetData): each piece NUL-terminated, cut
+// between whole characters, with the remaining length in *indicator and
+// 01004 until the last; SQL_NO_DATA once everything was returned. Without
+// `chunk` (bound columns) a value that does not fit is cut with 01004.
+// Numbers and timestamps are parsed from the core's text (22018 when it is
+// not one, 22003 when out of range, 01S07 for a dropped fraction).
+SQLRETURN WriteCell(const driver::Cell& cell, const driver::ColumnInfo& column,
+                    SQLINTEGER odbc_version, SQLSMALLINT c_type, SQLPOINTER target,
+                    SQLLEN buffer_length, SQLLEN* indicator, ChunkState* chunk,
+                    Diagnostics& diag);
+
+}  // namespace herbal::odbc
+
+#endif  // HERBAL_DRIVER_ODBC_VALUE_CONVERSION_H_

@@ -1,0 +1,221 @@
+#include "driver/odbc/value_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/unicode.h"
+
+namespace herbal::odbc {
+namespace {
+
+driver::Cell TextCell(std::u16string text) {
+  driver::Cell cell;
+  cell.is_null = false;
+  cell.text = std::move(text);
+  return cell;
+}
+
+const driver::ColumnInfo kMemo{u"附注", driver::ColumnType::kMemo, 0, true};
+
+// Reads a whole value through repeated chunked calls, checking each chunk.
+template <typename Unit>
+std::basic_string<Unit> ReadInChunks(const driver::Cell& cell, SQLSMALLINT c_type,
+                                     size_t buffer_units, int* calls) {
+  ChunkState chunk;
+  Diagnostics diag;
+  std::basic_string<Unit> all;
+  std::vector<Unit> buffer(buffer_units);
+  *calls = 0;
+  size_t expected_remaining = std::string::npos;
+  while (true) {
+    SQLLEN indicator = 0;
+    diag.Clear();
+    SQLRETURN rc = WriteCell(cell, kMemo, SQL_OV_ODBC3, c_type, buffer.data(),
+                             static_cast<SQLLEN>(buffer.size() * sizeof(Unit)), &indicator,
+                             &chunk, diag);
+    if (rc == SQL_NO_DATA) break;
+    ++*calls;
+    if (!SQL_SUCCEEDED(rc)) {
+      ADD_FAILURE() << "chunk " << *calls << " failed";
+      break;
+    }
+    std::basic_string<Unit> piece(buffer.data());  // NUL-terminated
+    if (expected_remaining != std::string::npos) {
+      EXPECT_EQ(static_cast<size_t>(indicator), expected_remaining);
+    }
+    if (rc == SQL_SUCCESS_WITH_INFO) {
+      EXPECT_EQ(diag.records().at(0).sqlstate, "01004");
+      EXPECT_GT(static_cast<size_t>(indicator), piece.size() * sizeof(Unit));
+    } else {
+      EXPECT_EQ(static_cast<size_t>(indicator), piece.size() * sizeof(Unit));
+    }
+    if constexpr (sizeof(Unit) == 2) {
+      EXPECT_FALSE(!piece.empty() && piece.back() >= 0xD800 && piece.back() <= 0xDBFF)
+          << "chunk ends inside a surrogate pair";
+    } else {
+      EXPECT_TRUE(Utf8ToUtf16(std::string(piece.begin(), piece.end())).has_value())
+          << "chunk ends inside a UTF-8 sequence";
+    }
+    expected_remaining = static_cast<size_t>(indicator) - piece.size() * sizeof(Unit);
+    all += piece;
+  }
+  // After the end: SQL_NO_DATA again.
+  SQLLEN indicator = 0;
+  EXPECT_EQ(WriteCell(cell, kMemo, SQL_OV_ODBC3, c_type, buffer.data(),
+                      static_cast<SQLLEN>(buffer.size() * sizeof(Unit)), &indicator, &chunk, diag),
+            SQL_NO_DATA);
+  return all;
+}
+
+std::u16string MixedText(size_t repeats) {
+  std::u16string unit = u"甘草𠀀a\r\n'\"";  // CJK, an astral character, ASCII, breaks, quotes
+  std::u16string out;
+  for (size_t i = 0; i < repeats; ++i) out += unit;
+  return out;
+}
+
+TEST(GetDataChunks, WideNeverSplitsASurrogatePair) {
+  std::u16string text = MixedText(20000);
+  for (size_t units : {3u, 4u, 7u, 4096u}) {
+    int calls = 0;
+    std::u16string got = ReadInChunks<char16_t>(TextCell(text), SQL_C_WCHAR, units, &calls);
+    EXPECT_EQ(got, text) << "buffer of " << units << " units";
+    EXPECT_GT(calls, 1);
+  }
+}
+
+TEST(GetDataChunks, Utf8NeverSplitsASequence) {
+  std::u16string text = MixedText(20000);
+  const std::string utf8 = Utf16ToUtf8(text);
+  // Four bytes of room hold any character.
+  for (size_t bytes : {5u, 6u, 7u, 1000u}) {
+    int calls = 0;
+    std::string got = ReadInChunks<char>(TextCell(text), SQL_C_CHAR, bytes, &calls);
+    EXPECT_EQ(got, utf8) << "buffer of " << bytes << " bytes";
+  }
+}
+
+TEST(GetDataChunks, EmptyNullAndTooSmallBuffers) {
+  Diagnostics diag;
+  ChunkState chunk;
+  char16_t buffer[8];
+  SQLLEN indicator = 7;
+  EXPECT_EQ(WriteCell(TextCell(u""), kMemo, SQL_OV_ODBC3, SQL_C_WCHAR, buffer, sizeof buffer,
+                      &indicator, &chunk, diag),
+            SQL_SUCCESS);
+  EXPECT_EQ(indicator, 0);
+  EXPECT_EQ(WriteCell(TextCell(u""), kMemo, SQL_OV_ODBC3, SQL_C_WCHAR, buffer, sizeof buffer,
+                      &indicator, &chunk, diag),
+            SQL_NO_DATA);
+
+  chunk = ChunkState();
+  driver::Cell null_cell;
+  EXPECT_EQ(WriteCell(null_cell, kMemo, SQL_OV_ODBC3, SQL_C_CHAR, buffer, sizeof buffer,
+                      &indicator, &chunk, diag),
+            SQL_SUCCESS);
+  EXPECT_EQ(indicator, SQL_NULL_DATA);
+  chunk = ChunkState();
+  EXPECT_EQ(WriteCell(null_cell, kMemo, SQL_OV_ODBC3, SQL_C_CHAR, buffer, sizeof buffer, nullptr,
+                      &chunk, diag),
+            SQL_ERROR);
+  EXPECT_EQ(diag.records().back().sqlstate, "22002");
+
+  // Two UTF-16 units of room: one for the NUL, one that cannot hold a pair.
+  chunk = ChunkState();
+  EXPECT_EQ(WriteCell(TextCell(u"𠀀"), kMemo, SQL_OV_ODBC3, SQL_C_WCHAR, buffer, 4, &indicator,
+                      &chunk, diag),
+            SQL_ERROR);
+  EXPECT_EQ(diag.records().back().sqlstate, "HY090");
+
+  // A length query consumes nothing.
+  chunk = ChunkState();
+  EXPECT_EQ(WriteCell(TextCell(u"甘草"), kMemo, SQL_OV_ODBC3, SQL_C_WCHAR, buffer, 0, &indicator,
+                      &chunk, diag),
+            SQL_SUCCESS_WITH_INFO);
+  EXPECT_EQ(indicator, 4);
+  EXPECT_EQ(WriteCell(TextCell(u"甘草"), kMemo, SQL_OV_ODBC3, SQL_C_WCHAR, buffer, sizeof buffer,
+                      &indicator, &chunk, diag),
+            SQL_SUCCESS);
+  EXPECT_EQ(std::u16string(buffer), u"甘草");
+}
+
+struct NumberCase {
+  const char* text;
+  SQLSMALLINT c_type;
+  SQLRETURN rc;
+  const char* sqlstate;  // "" when none
+  long long value;
+};
+
+TEST(CellToNumber, ParsesCoreText) {
+  const driver::ColumnInfo kLong{u"N", driver::ColumnType::kLong, 0, true};
+  const NumberCase cases[] = {
+      {"12", SQL_C_SLONG, SQL_SUCCESS, "", 12},
+      {"-3", SQL_C_SSHORT, SQL_SUCCESS, "", -3},
+      {"3.5", SQL_C_SLONG, SQL_SUCCESS_WITH_INFO, "01S07", 3},
+      {"70000", SQL_C_SSHORT, SQL_ERROR, "22003", 0},
+      {"abc", SQL_C_SLONG, SQL_ERROR, "22018", 0},
+      {"1", SQL_C_BIT, SQL_SUCCESS, "", 1},
+      {"2", SQL_C_BIT, SQL_ERROR, "22003", 0},
+  };
+  for (const NumberCase& c : cases) {
+    Diagnostics diag;
+    long long value = 0;
+    SQLLEN indicator = 0;
+    SQLRETURN rc = WriteCell(TextCell(Utf8ToUtf16(c.text).value()), kLong, SQL_OV_ODBC3, c.c_type,
+                             &value, sizeof value, &indicator, nullptr, diag);
+    EXPECT_EQ(rc, c.rc) << c.text;
+    if (*c.sqlstate) {
+      ASSERT_FALSE(diag.records().empty()) << c.text;
+      EXPECT_EQ(diag.records().back().sqlstate, c.sqlstate) << c.text;
+    }
+    if (SQL_SUCCEEDED(rc)) {
+      long long expected = 0;
+      std::memcpy(&expected, &c.value, static_cast<size_t>(indicator));
+      long long got = 0;
+      std::memcpy(&got, &value, static_cast<size_t>(indicator));
+      EXPECT_EQ(got, expected) << c.text;
+    }
+  }
+}
+
+TEST(RenderParameter, TextNumbersNullAndBadUtf8) {
+  Diagnostics diag;
+  driver::Parameter out;
+  SQLLEN nts = SQL_NTS;
+  char utf8[] = "O'Brien \"甘草\"\n";
+  ParameterBinding text{SQL_C_CHAR, SQL_VARCHAR, 0, 0, utf8, 0, &nts};
+  ASSERT_EQ(RenderParameter(text, 0, 1, diag, &out), SQL_SUCCESS);
+  EXPECT_EQ(*out, u"O'Brien \"甘草\"\n");
+
+  SQLINTEGER number = -42;
+  ParameterBinding integer{SQL_C_SLONG, SQL_INTEGER, 0, 0, &number, 0, nullptr};
+  ASSERT_EQ(RenderParameter(integer, 0, 2, diag, &out), SQL_SUCCESS);
+  EXPECT_EQ(*out, u"-42");
+
+  double real = 2.5;
+  ParameterBinding dbl{SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &real, 0, nullptr};
+  ASSERT_EQ(RenderParameter(dbl, 0, 3, diag, &out), SQL_SUCCESS);
+  EXPECT_EQ(*out, u"2.5");
+
+  SQLLEN null_data = SQL_NULL_DATA;
+  ParameterBinding null_text{SQL_C_WCHAR, SQL_WVARCHAR, 0, 0, nullptr, 0, &null_data};
+  ASSERT_EQ(RenderParameter(null_text, 0, 4, diag, &out), SQL_SUCCESS);
+  EXPECT_FALSE(out.has_value());
+
+  char bad[] = "\xB8\xCA\xB2\xDD";  // GBK bytes, not UTF-8
+  ParameterBinding gbk{SQL_C_CHAR, SQL_VARCHAR, 0, 0, bad, 0, &nts};
+  EXPECT_EQ(RenderParameter(gbk, 0, 5, diag, &out), SQL_ERROR);
+  EXPECT_EQ(diag.records().back().sqlstate, "22018");
+
+  SQLLEN at_exec = SQL_DATA_AT_EXEC;
+  ParameterBinding deferred{SQL_C_CHAR, SQL_VARCHAR, 0, 0, utf8, 0, &at_exec};
+  EXPECT_EQ(RenderParameter(deferred, 0, 6, diag, &out), SQL_ERROR);
+  EXPECT_EQ(diag.records().back().sqlstate, "HYC00");
+}
+
+}  // namespace
+}  // namespace herbal::odbc
