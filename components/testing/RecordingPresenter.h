@@ -38,10 +38,10 @@ class ComponentTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Application->Initialize();
-    previous_ = SetMessagePresenter(std::make_unique<RecordingPresenter>(&boxes));
+    SetMessagePresenter(std::make_unique<RecordingPresenter>(&boxes));
   }
   void TearDown() override {
-    SetMessagePresenter(std::move(previous_));
+    SetMessagePresenter(nullptr);
     Application->SetMainForm(nullptr);
   }
   // Calls `on_show` whenever a box is shown (to look at the screen then).
@@ -50,9 +50,6 @@ class ComponentTest : public ::testing::Test {
   }
 
   std::vector<RecordedBox> boxes;
-
- private:
-  std::unique_ptr<TMessagePresenter> previous_;
 };
 
 #endif  // HERBAL_COMPONENTS_TESTING_RECORDINGPRESENTER_H_
