@@ -263,6 +263,28 @@ TEST(AccessSamples, Passwords) {
   }
 }
 
+TEST(AccessSamples, EveryColumnTypeRendered) {
+  REQUIRE_SAMPLES();
+  auto db = OpenSample("testV2000.mdb");
+  ASSERT_TRUE(db);
+  auto rs = Query(db.get(), u"SELECT * FROM Table1 ORDER BY A DESC");
+  ASSERT_TRUE(rs);
+  ASSERT_EQ(2u, rs->row_count());
+  const ColumnType types[] = {ColumnType::kText,   ColumnType::kText,     ColumnType::kByte,
+                              ColumnType::kInteger, ColumnType::kLong,    ColumnType::kDouble,
+                              ColumnType::kDateTime, ColumnType::kCurrency, ColumnType::kBoolean};
+  ASSERT_EQ(std::size(types), rs->columns().size());
+  for (size_t c = 0; c < std::size(types); ++c) EXPECT_EQ(types[c], rs->columns()[c].type) << c;
+  EXPECT_FALSE(rs->columns()[8].nullable);
+  EXPECT_EQ(50u, rs->columns()[0].size);
+  EXPECT_EQ((std::vector<std::string>{"abcdefg", "hijklmnop", "2", "222", "333333333", "444.555",
+                                      "1974-09-21 00:00:00", "3.5", "1"}),
+            Render(*rs, 0, {0, 1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ((std::vector<std::string>{"a", "b", "0", "0", "0", "0", "1981-12-12 00:00:00", "0",
+                                      "0"}),
+            Render(*rs, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
 TEST(AccessSamples, Jet3CodePage) {
   REQUIRE_SAMPLES();
   OpenOptions options;
