@@ -1,0 +1,357 @@
+// The driver through the real driver manager (unixODBC) in a private ODBC
+// configuration, on herbal databases written by our writer: the program's
+// three queries with awkward parameters over both APIs, long memos read in
+// pieces, NULLs, the connect errors and the statement errors.
+#include <gtest/gtest.h>
+#include <odbcinst.h>
+#include <sql.h>
+#include <sqlext.h>
+
+#include <clocale>
+#include <filesystem>
+#include <memory>
+#include <fstream>
+
+#include "common/unicode.h"
+#include "dataaccess/testing/HerbalFixture.h"
+#include "driver/odbc/testing/odbc_test_client.h"
+
+namespace herbal::odbc {
+namespace {
+
+using herbal::testing::HerbRow;
+using testing::Api;
+using testing::Diag;
+using testing::OdbcTestClient;
+using testing::QueryResult;
+using testing::Row;
+
+const char kCategoryQuery[] = "Select TYPE From EH_QORVA_TYPE order by TYPE ";
+const char kHerbQuery[] = "Select TYPE,药物名称 From EH_QORVA_CONTENT where TYPE=? order by 药物名称";
+const char kEntryQuery[] = "Select * From EH_QORVA_CONTENT where Type=? and 药物名称=?";
+
+const char kQuoted[] = "O'Neil's \"草\"";
+const char kBroken[] = "甲\r\n乙";
+
+// A memo of about 1 MB whose astral characters fall on every kind of chunk
+// boundary.
+std::string LongMemo() {
+  std::string memo;
+  for (int i = 0; memo.size() < (1u << 20); ++i) {
+    memo += "麻黄𠀀";
+    memo += static_cast<char>('a' + i % 26);
+    if (i % 7 == 0) memo += "\r\n";
+  }
+  return memo;
+}
+
+HerbRow Herb(const char* type, const char* name, const char* classification) {
+  HerbRow row{type, name, {}};
+  row.details[0] = classification;
+  return row;
+}
+
+// One private ODBC configuration for the whole process: the driver manager
+// keeps what it read from the ini files, so they must not move under it.
+class Herbs : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    std::setlocale(LC_ALL, "C");  // text must come through whatever the locale
+    sandbox = std::make_unique<herbal::testing::OdbcSandbox>();
+    setenv("HOME", sandbox->directory().c_str(), 1);
+    herbal::testing::RegisterOurDriver(*sandbox);
+    database = sandbox->directory() / "herbs.mdb";
+    HerbRow ma = Herb("解表药", "麻黄", "发散风寒药");
+    ma.details[1] = "Ephedra";
+    ma.details[11] = std::nullopt;  // 附注 NULL
+    ma.details[10] = "";            // 功能主治 empty, not NULL
+    HerbRow big = Herb("解表药", "紫苏", "发散风寒药");
+    big.details[11] = LongMemo();
+    HerbRow quoted = Herb(kQuoted, "it's \"𠀀\"", "引号");
+    HerbRow broken = Herb(kBroken, "丙\n丁", "换行");
+    herbal::testing::WriteHerbalDatabase(
+        database,
+        {herbal::testing::CategoryTable({"解表药", kQuoted, kBroken, "清热药"}),
+         herbal::testing::ContentTable({ma, Herb("解表药", "桂枝", "发散风寒药"), big, quoted,
+                                        broken})},
+        "031-47273916");
+    sandbox->AddDataSource("HERBS", herbal::testing::kAccessDriverName,
+                           "DBQ=" + database.string() + "\nPWD=031-47273916");
+  }
+  void TearDown() override { sandbox.reset(); }
+
+  std::unique_ptr<herbal::testing::OdbcSandbox> sandbox;
+  std::filesystem::path database;
+};
+
+Herbs* const kHerbs =
+    static_cast<Herbs*>(::testing::AddGlobalTestEnvironment(new Herbs));
+
+class DriverManagerTest : public ::testing::Test {
+ protected:
+  const std::filesystem::path& directory() const { return kHerbs->sandbox->directory(); }
+  const std::filesystem::path& database() const { return kHerbs->database; }
+};
+
+std::vector<std::string> Column(const QueryResult& result, size_t column) {
+  std::vector<std::string> out;
+  for (const Row& row : result.rows) out.push_back(row.at(column).value_or("<NULL>"));
+  return out;
+}
+
+class ProgramQueriesTest : public DriverManagerTest, public ::testing::WithParamInterface<Api> {};
+
+TEST_P(ProgramQueriesTest, CategoriesHerbsAndEntries) {
+  OdbcTestClient client;
+  ASSERT_TRUE(SQL_SUCCEEDED(client.Connect("DSN=HERBS", GetParam())));
+
+  QueryResult categories = client.Query(kCategoryQuery, {}, GetParam());
+  ASSERT_EQ(categories.rc, SQL_SUCCESS) << categories.diag.message;
+  EXPECT_EQ(categories.columns, std::vector<std::string>{"TYPE"});
+  // The Chinese order of the database: pinyin (jia, jie, qing), Han before Latin.
+  EXPECT_EQ(Column(categories, 0),
+            (std::vector<std::string>{kBroken, "解表药", "清热药", kQuoted}));
+
+  struct HerbCase {
+    const char* category;
+    std::vector<std::string> herbs;
+  };
+  const HerbCase herb_cases[] = {
+      {"解表药", {"桂枝", "麻黄", "紫苏"}},
+      {kQuoted, {"it's \"𠀀\""}},
+      {kBroken, {"丙\n丁"}},
+      {"清热药", {}},
+      {"'; drop table EH_QORVA_TYPE; --", {}},
+  };
+  for (const HerbCase& c : herb_cases) {
+    QueryResult herbs = client.Query(kHerbQuery, {c.category}, GetParam());
+    ASSERT_EQ(herbs.rc, SQL_SUCCESS) << c.category << ": " << herbs.diag.message;
+    EXPECT_EQ(Column(herbs, 1), c.herbs) << c.category;
+  }
+
+  struct EntryCase {
+    const char* category;
+    const char* herb;
+    const char* classification;  // nullptr: no row
+  };
+  const EntryCase entry_cases[] = {
+      {"解表药", "麻黄", "发散风寒药"},
+      {kQuoted, "it's \"𠀀\"", "引号"},
+      {kBroken, "丙\n丁", "换行"},
+      {"解表药", "丙\n丁", nullptr},
+  };
+  for (const EntryCase& c : entry_cases) {
+    QueryResult entry = client.Query(kEntryQuery, {c.category, c.herb}, GetParam());
+    ASSERT_EQ(entry.rc, SQL_SUCCESS) << c.herb << ": " << entry.diag.message;
+    ASSERT_EQ(entry.columns, herbal::testing::ContentColumnNames());
+    if (c.classification == nullptr) {
+      EXPECT_TRUE(entry.rows.empty()) << c.herb;
+      continue;
+    }
+    ASSERT_EQ(entry.rows.size(), 1u) << c.herb;
+    EXPECT_EQ(entry.rows[0][2], c.classification);
+  }
+
+  QueryResult ma = client.Query(kEntryQuery, {"解表药", "麻黄"}, GetParam());
+  ASSERT_EQ(ma.rows.size(), 1u);
+  EXPECT_EQ(ma.rows[0][3], "Ephedra");
+  EXPECT_EQ(ma.rows[0][12], "") << "empty text is not NULL";
+  EXPECT_EQ(ma.rows[0][13], std::nullopt) << "NULL comes back as SQL_NULL_DATA";
+  EXPECT_EQ(ma.rows[0][4], std::nullopt);
+}
+
+TEST_P(ProgramQueriesTest, LongMemoInOddChunks) {
+  OdbcTestClient client;
+  ASSERT_TRUE(SQL_SUCCEEDED(client.Connect("DSN=HERBS", GetParam())));
+  const std::string memo = LongMemo();
+  for (size_t chunk : {4097u, 65536u}) {
+    QueryResult entry = client.Query(kEntryQuery, {"解表药", "紫苏"}, GetParam(), chunk);
+    ASSERT_EQ(entry.rc, SQL_SUCCESS) << entry.diag.message;
+    ASSERT_EQ(entry.rows.size(), 1u);
+    EXPECT_TRUE(entry.rows[0][13] == memo) << "memo differs in chunks of " << chunk;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Apis, ProgramQueriesTest, ::testing::Values(Api::kWide, Api::kAnsi),
+                         [](const auto& info) {
+                           return std::string(info.param == Api::kWide ? "Wide" : "Ansi");
+                         });
+
+// The raw chunk protocol through the driver manager: 01004 with the bytes
+// still to come, until the last piece; then SQL_NO_DATA.
+TEST_F(DriverManagerTest, GetDataReportsRemainingBytes) {
+  OdbcTestClient client;
+  ASSERT_TRUE(SQL_SUCCEEDED(client.Connect("DSN=HERBS", Api::kWide)));
+  SQLHSTMT stmt;
+  ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, client.dbc(), &stmt), SQL_SUCCESS);
+  std::u16string sql = u"Select 附注 From EH_QORVA_CONTENT where 药物名称='紫苏'";
+  ASSERT_EQ(SQLExecDirectW(stmt, reinterpret_cast<SQLWCHAR*>(sql.data()), SQL_NTS), SQL_SUCCESS);
+  ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+  const std::u16string memo = Utf8ToUtf16(LongMemo()).value();
+  size_t got = 0;
+  SQLWCHAR buffer[1000];
+  while (true) {
+    SQLLEN indicator = 0;
+    SQLRETURN rc = SQLGetData(stmt, 1, SQL_C_WCHAR, buffer, sizeof buffer, &indicator);
+    if (rc == SQL_NO_DATA) break;
+    ASSERT_EQ(static_cast<size_t>(indicator), (memo.size() - got) * 2);
+    size_t n = std::char_traits<char16_t>::length(reinterpret_cast<char16_t*>(buffer));
+    if (rc == SQL_SUCCESS_WITH_INFO) {
+      EXPECT_EQ(OdbcTestClient::FirstDiag(SQL_HANDLE_STMT, stmt).sqlstate, "01004");
+      EXPECT_TRUE(n == 999 || n == 998) << n;
+    } else {
+      ASSERT_EQ(rc, SQL_SUCCESS);
+      EXPECT_EQ(got + n, memo.size());
+    }
+    got += n;
+  }
+  EXPECT_EQ(got, memo.size());
+  SQLLEN indicator = 0;
+  EXPECT_EQ(SQLGetData(stmt, 1, SQL_C_WCHAR, buffer, sizeof buffer, &indicator), SQL_NO_DATA);
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+}
+
+struct ConnectCase {
+  const char* name;
+  std::string (*make)(const std::filesystem::path& dir, const std::filesystem::path& good);
+  const char* password;
+  const char* sqlstate;
+  std::string (*message)(const std::string& path);
+};
+
+std::string Prefix() { return "[Herbal][Access Driver]"; }
+
+const ConnectCase kConnectCases[] = {
+    {"MissingFile", [](const auto& dir, const auto&) { return (dir / "absent.mdb").string(); },
+     "031-47273916", "08001",
+     [](const std::string& p) { return Prefix() + "database file not found: " + p; }},
+    {"NotAnAccessFile",
+     [](const auto& dir, const auto&) {
+       std::ofstream(dir / "notes.mdb") << std::string(8192, 'x');
+       return (dir / "notes.mdb").string();
+     },
+     "", "HY000", nullptr},
+    {"Damaged",
+     [](const auto& dir, const auto& good) {
+       std::filesystem::path damaged = dir / "damaged.mdb";
+       std::filesystem::copy_file(good, damaged, std::filesystem::copy_options::overwrite_existing);
+       // Page 2 (the catalog) overwritten with junk.
+       std::fstream file(damaged, std::ios::in | std::ios::out | std::ios::binary);
+       file.seekp(2 * 4096);
+       file << std::string(4096, '\xA5');
+       return damaged.string();
+     },
+     "031-47273916", "HY000", nullptr},
+    {"WrongPassword", [](const auto&, const auto& good) { return good.string(); }, "guessed",
+     "28000", [](const std::string&) { return Prefix() + "wrong database password"; }},
+};
+
+class ConnectErrorTest : public DriverManagerTest,
+                         public ::testing::WithParamInterface<ConnectCase> {};
+
+TEST_P(ConnectErrorTest, ReportsSqlStateAndMessage) {
+  const ConnectCase& c = GetParam();
+  const std::string path = c.make(directory(), database());
+  for (Api api : {Api::kWide, Api::kAnsi}) {
+    OdbcTestClient client;
+    Diag diag;
+    std::string connection = "DRIVER={Microsoft Access Driver (*.mdb)};DBQ=" + path +
+                             ";PWD=" + c.password;
+    EXPECT_EQ(client.Connect(connection, api, &diag), SQL_ERROR);
+    EXPECT_EQ(diag.sqlstate, c.sqlstate);
+    if (c.message) {
+      EXPECT_EQ(diag.message, c.message(path));
+    } else {
+      EXPECT_EQ(diag.message.rfind(Prefix(), 0), 0u) << diag.message;
+      const char* expected = std::string(c.name) == "Damaged" ? "damaged Access file"
+                                                                : "not an Access file";
+      EXPECT_NE(diag.message.find(expected), std::string::npos) << diag.message;
+    }
+    if (*c.password) {
+      EXPECT_EQ(diag.message.find(c.password), std::string::npos);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConnectErrorTest, ::testing::ValuesIn(kConnectCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DriverManagerTest, StatementErrors) {
+  struct Case {
+    const char* sql;
+    const char* sqlstate;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Select TYPE From NO_SUCH_TABLE", "42S02", "no such table: NO_SUCH_TABLE"},
+      {"Select 没有 From EH_QORVA_TYPE", "42S22", "no such column: 没有"},
+      {"Select From", "42000", nullptr},
+      {"Delete From EH_QORVA_TYPE", "42000", nullptr},
+  };
+  OdbcTestClient client;
+  ASSERT_TRUE(SQL_SUCCEEDED(client.Connect("DSN=HERBS", Api::kWide)));
+  for (const Case& c : cases) {
+    for (Api api : {Api::kWide, Api::kAnsi}) {
+      QueryResult result = client.Query(c.sql, {}, api);
+      EXPECT_EQ(result.rc, SQL_ERROR) << c.sql;
+      EXPECT_EQ(result.diag.sqlstate, c.sqlstate) << c.sql;
+      if (c.message) {
+        EXPECT_EQ(result.diag.message, Prefix() + c.message) << c.sql;
+      }
+    }
+  }
+}
+
+TEST_F(DriverManagerTest, CatalogInfoAndCursorRequests) {
+  OdbcTestClient client;
+  ASSERT_TRUE(SQL_SUCCEEDED(client.Connect("DSN=HERBS", Api::kWide)));
+  SQLCHAR version[16] = {0};
+  SQLSMALLINT length = 0;
+  ASSERT_EQ(SQLGetInfo(client.dbc(), SQL_DRIVER_ODBC_VER, version, sizeof version, &length),
+            SQL_SUCCESS);
+  EXPECT_STREQ(reinterpret_cast<char*>(version), "03.00");
+  SQLUINTEGER conversions = 0;
+  ASSERT_EQ(SQLGetInfo(client.dbc(), SQL_CONVERT_VARCHAR, &conversions, sizeof conversions, nullptr),
+            SQL_SUCCESS);
+  EXPECT_TRUE(conversions & SQL_CVT_WVARCHAR);
+
+  SQLHSTMT stmt;
+  ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, client.dbc(), &stmt), SQL_SUCCESS);
+  EXPECT_EQ(SQLSetStmtAttr(stmt, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC),
+                           SQL_IS_UINTEGER),
+            SQL_SUCCESS_WITH_INFO);
+  EXPECT_EQ(OdbcTestClient::FirstDiag(SQL_HANDLE_STMT, stmt).sqlstate, "01S02");
+
+  ASSERT_EQ(SQLTables(stmt, nullptr, 0, nullptr, 0, reinterpret_cast<SQLCHAR*>(const_cast<char*>("EH%")),
+                      SQL_NTS, reinterpret_cast<SQLCHAR*>(const_cast<char*>("'TABLE'")), SQL_NTS),
+            SQL_SUCCESS);
+  std::vector<std::string> tables;
+  while (SQLFetch(stmt) == SQL_SUCCESS) {
+    SQLCHAR name[128];
+    SQLLEN indicator;
+    SQLGetData(stmt, 3, SQL_C_CHAR, name, sizeof name, &indicator);
+    tables.emplace_back(reinterpret_cast<char*>(name));
+  }
+  EXPECT_EQ(tables, (std::vector<std::string>{"EH_QORVA_CONTENT", "EH_QORVA_TYPE"}));
+  SQLFreeStmt(stmt, SQL_CLOSE);
+
+  ASSERT_EQ(SQLColumns(stmt, nullptr, 0, nullptr, 0,
+                       reinterpret_cast<SQLCHAR*>(const_cast<char*>("EH_QORVA_CONTENT")), SQL_NTS,
+                       nullptr, 0),
+            SQL_SUCCESS);
+  std::vector<std::string> columns;
+  SQLSMALLINT first_type = 0;
+  while (SQLFetch(stmt) == SQL_SUCCESS) {
+    SQLCHAR name[128];
+    SQLLEN indicator;
+    SQLGetData(stmt, 4, SQL_C_CHAR, name, sizeof name, &indicator);
+    if (columns.empty()) SQLGetData(stmt, 5, SQL_C_SSHORT, &first_type, 0, &indicator);
+    columns.emplace_back(reinterpret_cast<char*>(name));
+  }
+  EXPECT_EQ(columns, herbal::testing::ContentColumnNames());
+  EXPECT_EQ(first_type, SQL_WVARCHAR);
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+}
+
+}  // namespace
+}  // namespace herbal::odbc
