@@ -21,12 +21,16 @@ class AccessDriverTest : public ::testing::Test {
     ASSERT_TRUE(std::filesystem::exists(OurDriverLibrary())) << OurDriverLibrary();
     RegisterOurDriver(sandbox_);
     database_ = sandbox_.directory() / "herbs.mdb";
-    connection_.ConnectionString =
-        u"Provider=MSDASQL.1;Persist Security Info=False;Data Source=HERBS";
+    // unixODBC caches what it read from odbc.ini for 20 seconds, whatever
+    // the file: every data source of this process gets a name of its own.
+    static int count = 0;
+    dsn_ = "HERBS" + std::to_string(count++);
+    connection_.ConnectionString = u"Provider=MSDASQL.1;Persist Security Info=False;Data Source=" +
+                                   std::u16string(dsn_.begin(), dsn_.end());
   }
 
   void AddDataSource(const std::string& dbq, const std::string& password) {
-    sandbox_.AddDataSource("HERBS", kAccessDriverName, "DBQ=" + dbq + "\nPWD=" + password);
+    sandbox_.AddDataSource(dsn_, kAccessDriverName, "DBQ=" + dbq + "\nPWD=" + password);
   }
 
   AnsiString OpenFailure() {
@@ -45,6 +49,7 @@ class AccessDriverTest : public ::testing::Test {
   }
 
   OdbcSandbox sandbox_;
+  std::string dsn_;
   std::filesystem::path database_;
   TADOConnection connection_;
 };
@@ -86,7 +91,7 @@ TEST_F(AccessDriverTest, FailedOpensCarryTheDriversDescription) {
   };
   int n = 0;
   for (const Case& c : cases) {
-    std::string name = "CASE" + std::to_string(n++);
+    std::string name = dsn_ + "CASE" + std::to_string(n++);
     sandbox_.AddDataSource(name, kAccessDriverName, "DBQ=" + c.dbq + "\nPWD=" + c.password);
     connection_.Close();
     connection_.ConnectionString = u"Provider=MSDASQL.1;Data Source=" +

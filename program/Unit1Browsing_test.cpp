@@ -117,7 +117,7 @@ TEST_F(BrowsingTest, TreeHoldsCategoriesAndHerbsInDatabaseOrder) {
          ContentTable({Herb("甲", "b草"), Herb("甲", "a草 \t"), Herb("乙", "丙"),
                        Herb("无", "stray"), Herb("空", "x")})});
   // 甲 (BC D7) sorts before 乙 (D2 D2); " \t空\r\n" before both; 乙 twice.
-  EXPECT_EQ(GbkFromUtf8(Build()), GbkFromUtf8("空{x}|甲{a草,b草}|乙{丙}|乙{丙}"));
+  EXPECT_EQ(Build(), GbkFromUtf8("空{x}|甲{a草,b草}|乙{丙}|乙{丙}"));
   EXPECT_TRUE(Tree()->Visible());
   EXPECT_TRUE(form_->ADOConnection1->Connected());
   for (int i = 0; i < Tree()->Items()->Count(); ++i) {
@@ -251,18 +251,20 @@ TEST_F(BrowsingTest, ClickOnAHerbShowsItsEntry) {
 }
 
 TEST_F(BrowsingTest, ClicksThatReadNothing) {
-  Start({CategoryTable({"Same"}), ContentTable({Herb("Same", "Same"), Herb("Same", "same")})});
-  Build();
+  Start({CategoryTable({"Case", "Same"}),
+         ContentTable({Herb("Same", "Same"), Herb("Case", "CASE")})});
+  ASSERT_EQ(Build(), "Case{CASE}|Same{Same}");
   form_->Memo1->SetText("before");
   form_->TreeView1Click(nullptr);  // nothing selected
   EXPECT_EQ(form_->Edit1->Text(), "Edit1");
-  Click({0});  // the category
+  Click({1});  // a category
   EXPECT_EQ(form_->Edit1->Text(), "Same");
   EXPECT_EQ(form_->Edit2->Text(), "Same");
-  Click({0, 0});  // the herb named like its category
+  Click({1, 0});  // the herb named like its category
+  EXPECT_EQ(form_->Edit2->Text(), "Same");
   EXPECT_EQ(form_->Memo1->Text(), "before");
-  Click({0, 1});  // differs in letter case only: shown
-  EXPECT_EQ(form_->Memo1->Text().substr(14, 4), "same");
+  Click({0, 0});  // differs in letter case only: read and shown
+  EXPECT_EQ(form_->Memo1->Text().substr(14, 4), "CASE");
 }
 
 TEST_F(BrowsingTest, MissingColumnStopsTheReadAndKeepsThePane) {

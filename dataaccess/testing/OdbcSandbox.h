@@ -4,8 +4,12 @@
 // registers. unixODBC finds the user's home through the password database,
 // not HOME, so ODBCINI is what keeps a test away from the real ~/.odbc.ini.
 //
-// One sandbox per process at a time: the constructor sets the environment
-// variables and the destructor restores them and removes the directory.
+// unixODBC reads ODBCSYSINI once per process and caches what it read from
+// the files for 20 seconds, whatever their path. So every sandbox of a
+// process uses the same directory, created on first use and removed at exit;
+// a new sandbox empties it. Data sources that a test writes into the files
+// directly should have names of their own; writes through the installer
+// refresh the cache. One sandbox at a time.
 #ifndef HERBAL_DATAACCESS_TESTING_ODBCSANDBOX_H_
 #define HERBAL_DATAACCESS_TESTING_ODBCSANDBOX_H_
 
@@ -16,8 +20,9 @@ namespace herbal::testing {
 
 class OdbcSandbox {
  public:
+  // Empties the directory, writes empty ini files and points ODBCSYSINI and
+  // ODBCINI at them.
   OdbcSandbox();
-  ~OdbcSandbox();
   OdbcSandbox(const OdbcSandbox&) = delete;
   OdbcSandbox& operator=(const OdbcSandbox&) = delete;
 
@@ -36,8 +41,6 @@ class OdbcSandbox {
 
  private:
   std::filesystem::path directory_;
-  std::string saved_sysini_, saved_ini_;
-  bool had_sysini_ = false, had_ini_ = false;
 };
 
 }  // namespace herbal::testing
