@@ -76,7 +76,9 @@ class TTreeView::Delegate : public QStyledItemDelegate {
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const QFontMetrics metrics(option.font);
     const QString text = index.data(Qt::DisplayRole).toString();
-    const int height = std::max(kPictureSize, metrics.height()) + 2;
+    // The classic row: the character height and a little room, at least
+    // the picture's height (CJK faces report a tall line height).
+    const int height = std::max(kPictureSize, QFontInfo(option.font).pixelSize() + 3) + 1;
     return QSize(PictureWidth() + metrics.horizontalAdvance(text) + 2 * kTextPadding + 1, height);
   }
 

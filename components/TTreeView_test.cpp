@@ -131,15 +131,22 @@ TEST_F(TreeView, CollapsingMovesTheSelectionUpToTheCollapsedNode) {
 }
 
 TEST_F(TreeView, PicturesAreAskedEachTimeANodeIsPainted) {
-  static const char* const red[] = {"16 16 1 1", "r c #FF0000", "rrrrrrrrrrrrrrrr", "rrrrrrrrrrrrrrrr",
-                                    "rrrrrrrrrrrrrrrr", "rrrrrrrrrrrrrrrr", "rrrrrrrrrrrrrrrr",
-                                    "rrrrrrrrrrrrrrrr", "rrrrrrrrrrrrrrrr", "rrrrrrrrrrrrrrrr",
-                                    "rrrrrrrrrrrrrrrr", "rrrrrrrrrrrrrrrr", "rrrrrrrrrrrrrrrr",
-                                    "rrrrrrrrrrrrrrrr", "rrrrrrrrrrrrrrrr", "rrrrrrrrrrrrrrrr",
-                                    "rrrrrrrrrrrrrrrr", "rrrrrrrrrrrrrrrr"};
+  // Pictures 0, 1 and 2 are plain red, green and blue squares.
   TImageList images(form.get());
-  images.Add(red);
+  for (const char* colour : {"#FF0000", "#00FF00", "#0000FF"}) {
+    const std::string key = std::string("x c ") + colour;
+    const char* const rows = "xxxxxxxxxxxxxxxx";
+    const char* const square[] = {"16 16 1 1", key.c_str(), rows, rows, rows, rows, rows, rows,
+                                  rows, rows, rows, rows, rows, rows, rows, rows, rows, rows};
+    images.Add(square);
+  }
   tree->SetImages(&images);
+  auto drawn = [&](const TTreeNode* node) {
+    const QImage shot = tree->viewport()->grab().toImage();
+    const QRect r = tree->NodeRect(node);
+    return shot.pixelColor(r.left() + 8 * shot.devicePixelRatio(),
+                           (r.top() + r.height() / 2) * shot.devicePixelRatio());
+  };
   std::vector<const TTreeNode*> asked;
   tree->OnGetImageIndex = [&](TObject* sender, TTreeNode* node) {
     EXPECT_EQ(sender, tree);
@@ -155,6 +162,13 @@ TEST_F(TreeView, PicturesAreAskedEachTimeANodeIsPainted) {
   EXPECT_GT(asked.size(), first);
   EXPECT_EQ(herbs->ImageIndex(), 1);
   EXPECT_EQ(ginseng->ImageIndex(), 2);
+  EXPECT_EQ(drawn(herbs), QColor(Qt::green));
+  EXPECT_EQ(drawn(ginseng), QColor(Qt::blue));
+  // The selected node shows its selected index, 0, whatever its kind.
+  tree->SetSelected(ginseng);
+  EXPECT_EQ(drawn(ginseng), QColor(Qt::red));
+  tree->SetSelected(herbs);
+  EXPECT_EQ(drawn(ginseng), QColor(Qt::blue));
   tree->SetImages(nullptr);
 }
 
