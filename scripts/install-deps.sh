@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libqt6sql6-odbc qt6-qpa-plugins
   libgl-dev
-  mdbtools mdbtools-dev libglib2.0-dev
+  mdbtools mdbtools-dev libglib2.0-dev odbc-mdbtools
   unixodbc unixodbc-dev odbcinst
   libicu-dev
   libsqliteodbc sqlite3

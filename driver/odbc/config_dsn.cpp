@@ -104,7 +104,10 @@ bool ConfigureDataSource(WORD request, const std::string& driver, const KeywordL
       return WriteKeys(dsn, attributes);
     case ODBC_REMOVE_DSN:
       if (!DataSourceExists(dsn)) return Post(ODBC_ERROR_INVALID_DSN, "no data source named " + dsn);
-      if (!SQLRemoveDSNFromIni(dsn.c_str())) {
+      // Deleting the section through SQLWritePrivateProfileString also drops
+      // the installer's cache of it (SQLRemoveDSNFromIni does not), so a
+      // connection made right after cannot see the removed source.
+      if (!SQLWritePrivateProfileString(dsn.c_str(), nullptr, nullptr, "odbc.ini")) {
         return Post(ODBC_ERROR_REQUEST_FAILED, "cannot remove data source " + dsn);
       }
       return true;
