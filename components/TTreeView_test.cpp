@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QtTest/QTest>
 
 #include "components/TForm.h"
@@ -170,6 +172,34 @@ TEST_F(TreeView, PicturesAreAskedEachTimeANodeIsPainted) {
   tree->SetSelected(herbs);
   EXPECT_EQ(drawn(ginseng), QColor(Qt::blue));
   tree->SetImages(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TreeView, HidesItsSelectionWithoutFocusAndShowsTextsThatDoNotFitInATooltip) {
+  tree->SetSelected(roots);
+  auto text_colour = [&] {
+    const QImage shot = tree->viewport()->grab().toImage();
+    const QRect r = tree->NodeRect(roots);
+    return shot.pixelColor(r.left() + 2, r.top() + r.height() / 2);
+  };
+  ASSERT_TRUE(tree->hasFocus());
+  EXPECT_EQ(text_colour(), tree->palette().color(QPalette::Active, QPalette::Highlight));
+  tree->clearFocus();
+  EXPECT_EQ(text_colour(), tree->palette().color(QPalette::Base));
+
+  TTreeNode* wide = tree->Items()->Add(nullptr, AnsiString(80, 'w'));
+  auto tip_at = [&](const TTreeNode* node) {
+    const QPoint at = TextOf(node);
+    QHelpEvent help(QEvent::ToolTip, at, viewport()->mapToGlobal(at));
+    QApplication::sendEvent(viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  EXPECT_EQ(tip_at(wide), QString(80, QLatin1Char('w')));
+  tip_at(roots);  // a text that fits: the tip goes away
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
 }
 
 }  // namespace
