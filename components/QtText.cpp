@@ -8,7 +8,6 @@ QString ToQString(const AnsiString& text) {
 }
 
 AnsiString ToAnsiString(const QString& text) {
-  return herbal::Utf16ToGb18030(
-      std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                          static_cast<size_t>(text.size())));
+  return herbal::Utf16ToGb18030(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                                    static_cast<size_t>(text.size())));
 }

@@ -117,7 +117,9 @@ void TApplication::Terminate() {
   QApplication::quit();
 }
 
-void TApplication::SetIcon(const char* const* xpm) { QApplication::setWindowIcon(PixelArtIcon(xpm)); }
+void TApplication::SetIcon(const char* const* xpm) {
+  QApplication::setWindowIcon(PixelArtIcon(xpm));
+}
 
 void TApplication::HandleException() { ShowException(DescribeCurrentException().message); }
 

@@ -33,8 +33,8 @@ AnsiString ErrorBoxText(const AnsiString& message);
 // The text of the start-up failure box: "Exception <kind> in module <module>
 // at <address>." and, on the next line, the message with a full stop
 // appended unless it already ends with one.
-AnsiString StartupErrorText(const AnsiString& kind, const AnsiString& module,
-                            const void* address, const AnsiString& message);
+AnsiString StartupErrorText(const AnsiString& kind, const AnsiString& module, const void* address,
+                            const AnsiString& message);
 
 class TApplication : public TObject {
  public:

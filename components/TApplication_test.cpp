@@ -38,12 +38,12 @@ TEST(ErrorBoxText, AppendsAFullStopAfterBytesAboveIt) {
       {"", ""},
       {"Disk full", "Disk full."},
       {"Disk full.", "Disk full."},
-      {"range -", "range -"},    // 0x2D
-      {"a/b/", "a/b/."},         // 0x2F
-      {"why!", "why!"},          // 0x21
-      {"(x)", "(x)"},            // 0x29
-      {"key:", "key:."},         // 0x3A
-      {"line\n", "line\n"},      // 0x0A
+      {"range -", "range -"},                    // 0x2D
+      {"a/b/", "a/b/."},                         // 0x2F
+      {"why!", "why!"},                          // 0x21
+      {"(x)", "(x)"},                            // 0x29
+      {"key:", "key:."},                         // 0x3A
+      {"line\n", "line\n"},                      // 0x0A
       {Gb(u"打开失败"), Gb(u"打开失败") + "."},  // a double-byte character
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorBoxText(c.message), c.shown) << c.message;

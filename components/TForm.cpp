@@ -66,9 +66,15 @@ TWindowState TForm::WindowState() const {
 
 void TForm::SetWindowState(TWindowState state) {
   switch (state) {
-    case wsNormal: setWindowState(Qt::WindowNoState); break;
-    case wsMinimized: setWindowState(Qt::WindowMinimized); break;
-    case wsMaximized: setWindowState(Qt::WindowMaximized); break;
+    case wsNormal:
+      setWindowState(Qt::WindowNoState);
+      break;
+    case wsMinimized:
+      setWindowState(Qt::WindowMinimized);
+      break;
+    case wsMaximized:
+      setWindowState(Qt::WindowMaximized);
+      break;
   }
 }
 

@@ -1,14 +1,15 @@
 #include "components/TStatusBar.h"
 
-#include <QPainter>
 #include <qdrawutil.h>
+
+#include <QPainter>
 
 #include "components/QtText.h"
 
 namespace {
 constexpr int kTopGap = 2;
 constexpr int kPanelGap = 2;
-}
+}  // namespace
 
 TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent), TControl(this) {}
 
@@ -35,7 +36,7 @@ void TStatusBar::paintEvent(QPaintEvent*) {
     const TStatusPanel& panel = *Panel(i);
     if (panel.Text.empty()) continue;
     Qt::Alignment align = Qt::AlignVCenter;
-    align |= panel.Alignment == taCenter       ? Qt::AlignHCenter
+    align |= panel.Alignment == taCenter         ? Qt::AlignHCenter
              : panel.Alignment == taRightJustify ? Qt::AlignRight
                                                  : Qt::AlignLeft;
     painter.setPen(palette().color(QPalette::WindowText));

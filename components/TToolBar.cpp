@@ -16,7 +16,8 @@ TToolBar::TToolBar(QWidget* parent) : QWidget(parent), TControl(this) {
 void TToolBar::SetImages(TImageList* images) {
   images_ = images;
   for (QObject* child : children()) {
-    if (auto* button = dynamic_cast<TToolButton*>(child)) button->SetImageIndex(button->ImageIndex());
+    if (auto* button = dynamic_cast<TToolButton*>(child))
+      button->SetImageIndex(button->ImageIndex());
   }
 }
 
@@ -30,7 +31,8 @@ void TToolBar::Realign() {
   int x = 0;
   for (QObject* child : children()) {
     auto* widget = qobject_cast<QWidget*>(child);
-    if (widget == nullptr || widget->isHidden() || dynamic_cast<TControl*>(child) == nullptr) continue;
+    if (widget == nullptr || widget->isHidden() || dynamic_cast<TControl*>(child) == nullptr)
+      continue;
     int width = widget->width();
     int height = widget->height();
     if (auto* button = dynamic_cast<TToolButton*>(child)) {

@@ -7,7 +7,8 @@
 #include "components/TImageList.h"
 #include "components/TToolBar.h"
 
-TToolButton::TToolButton(TToolBar* toolbar) : QToolButton(toolbar), TControl(this), toolbar_(toolbar) {
+TToolButton::TToolButton(TToolBar* toolbar)
+    : QToolButton(toolbar), TControl(this), toolbar_(toolbar) {
   setAutoRaise(true);
   setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   setFocusPolicy(Qt::NoFocus);

@@ -103,10 +103,11 @@ class TTreeView::Delegate : public QStyledItemDelegate {
     const QRect text_rect(x, r.top() + 1, metrics.horizontalAdvance(text) + 2 * kTextPadding,
                           r.height() - 2);
     const QPalette& palette = option.palette;
-    if (show_selection) painter->fillRect(text_rect, palette.color(QPalette::Active, QPalette::Highlight));
+    if (show_selection)
+      painter->fillRect(text_rect, palette.color(QPalette::Active, QPalette::Highlight));
     painter->setFont(option.font);
-    painter->setPen(palette.color(QPalette::Active, show_selection ? QPalette::HighlightedText
-                                                                   : QPalette::Text));
+    painter->setPen(palette.color(QPalette::Active,
+                                  show_selection ? QPalette::HighlightedText : QPalette::Text));
     painter->drawText(text_rect.adjusted(kTextPadding, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                       text);
     if (view_->hasFocus() && view_->currentIndex() == index) {
@@ -118,9 +119,7 @@ class TTreeView::Delegate : public QStyledItemDelegate {
     }
   }
 
-  int PictureWidth() const {
-    return view_->Images() != nullptr ? kPictureSize + kPictureGap : 0;
-  }
+  int PictureWidth() const { return view_->Images() != nullptr ? kPictureSize + kPictureGap : 0; }
 
  private:
   TTreeView* view_;
@@ -219,8 +218,10 @@ void TTreeView::mousePressEvent(QMouseEvent* event) {
     const QRect r = visualRect(index);
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    const bool on_node = pos.x() >= r.left() && pos.x() < r.left() + delegate_->sizeHint(option, index).width();
-    const bool on_button = node->HasChildren() && pos.x() < r.left() && pos.x() >= r.left() - indentation();
+    const bool on_node =
+        pos.x() >= r.left() && pos.x() < r.left() + delegate_->sizeHint(option, index).width();
+    const bool on_button =
+        node->HasChildren() && pos.x() < r.left() && pos.x() >= r.left() - indentation();
     // The press selects only on the node's picture or text; on its expand
     // button it toggles the node; elsewhere the selection stays.
     pass_on = on_node || on_button;
@@ -265,7 +266,8 @@ bool TTreeView::viewportEvent(QEvent* event) {
       const QRect r = visualRect(index);
       const int right = r.left() + delegate_->sizeHint(option, index).width();
       if (right > viewport()->width() || r.left() < 0) {
-        QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(), viewport(), r);
+        QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(), viewport(),
+                           r);
         return true;
       }
     }

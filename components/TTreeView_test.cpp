@@ -40,7 +40,9 @@ class TreeView : public ComponentTest {
     form.reset();
     ComponentTest::TearDown();
   }
-  QPoint TextOf(const TTreeNode* node) const { return tree->NodeRect(node).topLeft() + QPoint(20, 5); }
+  QPoint TextOf(const TTreeNode* node) const {
+    return tree->NodeRect(node).topLeft() + QPoint(20, 5);
+  }
   QPoint ButtonOf(const TTreeNode* node) const {
     return tree->NodeRect(node).topLeft() + QPoint(-tree->Indent() / 2, 5);
   }
@@ -70,7 +72,8 @@ TEST_F(TreeView, NodesKnowTheirPlace) {
   EXPECT_EQ(ginseng->ImageIndex(), 0);
   EXPECT_EQ(ginseng->SelectedIndex(), 0);
   EXPECT_EQ(tree->Selected(), nullptr);
-  QAbstractItemModelTester tester(tree->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  QAbstractItemModelTester tester(tree->model(),
+                                  QAbstractItemModelTester::FailureReportingMode::Fatal);
   items->BeginUpdate();
   items->Clear();
   items->Add(nullptr, "Again");
@@ -138,8 +141,9 @@ TEST_F(TreeView, PicturesAreAskedEachTimeANodeIsPainted) {
   for (const char* colour : {"#FF0000", "#00FF00", "#0000FF"}) {
     const std::string key = std::string("x c ") + colour;
     const char* const rows = "xxxxxxxxxxxxxxxx";
-    const char* const square[] = {"16 16 1 1", key.c_str(), rows, rows, rows, rows, rows, rows,
-                                  rows, rows, rows, rows, rows, rows, rows, rows, rows, rows};
+    const char* const square[] = {"16 16 1 1", key.c_str(), rows, rows, rows, rows,
+                                  rows,        rows,        rows, rows, rows, rows,
+                                  rows,        rows,        rows, rows, rows, rows};
     images.Add(square);
   }
   tree->SetImages(&images);

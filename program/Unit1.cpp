@@ -38,9 +38,9 @@ TForm1::TForm1(TObject* Owner) : TForm(Owner), connection_(std::make_unique<TADO
   SetIcon(herbal::program::ProgramIconXpm());
 
   ImageList1 = new TImageList(this, 16, 16);
-  for (const char* const* picture : {list_page_plus_xpm, pencil_pad_xpm, folder_xpm,
-                                     question_bubble_xpm, green_plus_xpm, exit_door_xpm,
-                                     test_tubes_xpm}) {
+  for (const char* const* picture :
+       {list_page_plus_xpm, pencil_pad_xpm, folder_xpm, question_bubble_xpm, green_plus_xpm,
+        exit_door_xpm, test_tubes_xpm}) {
     ImageList1->Add(picture);
   }
 

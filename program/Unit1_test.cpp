@@ -29,8 +29,8 @@ class MainWindow : public ComponentTest {
     ComponentTest::TearDown();
   }
   void Step(const std::string& name) {
-    steps.push_back(name + (form->isVisible() ? " visible" : " hidden") + " memo=" +
-                    form->Memo1->Text());
+    steps.push_back(name + (form->isVisible() ? " visible" : " hidden") +
+                    " memo=" + form->Memo1->Text());
   }
   void ShowAndWait() {
     form->Show();
@@ -132,7 +132,7 @@ TEST_F(MainWindow, ShowsFourButtonsInOrderAndHiddenControlsTakeNoRoom) {
   }
   EXPECT_NEAR(about_width, 59, 6);  // sized to its caption in the window font
   for (QWidget* hidden : std::initializer_list<QWidget*>{form->ToolButton4, form->ToolButton6,
-                                                          form->Edit1, form->Edit2}) {
+                                                         form->Edit1, form->Edit2}) {
     EXPECT_FALSE(hidden->isVisible());
   }
   EXPECT_EQ(form->ToolButton4->Caption(), Gb(u"产生目录树"));

@@ -54,8 +54,9 @@ class AboutDialog : public ComponentTest {
     EXPECT_FALSE(watchdog_fired) << "the dialog did not close";
   }
   static AnsiString DesignedText() {
-    return Gb(u"本软件为免费软件，欢迎使用和传播。\r\n\r\n开发商：Tavrel软件工作室\r\n"
-              u"电  话：0571-8555-0136\r\n网  址：www.tavrel.example");
+    return Gb(
+        u"本软件为免费软件，欢迎使用和传播。\r\n\r\n开发商：Tavrel软件工作室\r\n"
+        u"电  话：0571-8555-0136\r\n网  址：www.tavrel.example");
   }
 
   TFormPtr<TForm1> main;
