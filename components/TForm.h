@@ -6,7 +6,10 @@
 // the frame: the window manager's frame once the window is on the screen
 // and the manager has reported it, and until then (and on platforms without
 // frames) the classic Windows frame of 4-pixel borders and a 19-pixel
-// caption bar.
+// caption bar. (Under Xvfb with openbox, whose frame is 1 pixel at the sides,
+// 20 on top and 4 below a normal window, the main window's frame lies at
+// 132,152 with 749 x 546 outside and a 747 x 521 client area; the About
+// dialog's frame at 310,320 with 392 x 210.)
 //
 // Show() runs OnShow BEFORE the window is on the screen, then applies the
 // position rule, then shows the window. OnShow runs each time a hidden form
