@@ -15,41 +15,22 @@
 #include "common/unicode.h"
 #include "dataaccess/testing/HerbalFixture.h"
 #include "driver/odbc/testing/odbc_test_client.h"
+#include "driver/odbc/testing/tricky_herbs.h"
 
 namespace herbal::odbc {
 namespace {
 
-using herbal::testing::HerbRow;
 using testing::Api;
 using testing::Diag;
 using testing::OdbcTestClient;
 using testing::QueryResult;
 using testing::Row;
-
-const char kCategoryQuery[] = "Select TYPE From EH_QORVA_TYPE order by TYPE ";
-const char kHerbQuery[] = "Select TYPE,药物名称 From EH_QORVA_CONTENT where TYPE=? order by 药物名称";
-const char kEntryQuery[] = "Select * From EH_QORVA_CONTENT where Type=? and 药物名称=?";
-
-const char kQuoted[] = "O'Neil's \"草\"";
-const char kBroken[] = "甲\r\n乙";
-
-// A memo of about 1 MB whose astral characters fall on every kind of chunk
-// boundary.
-std::string LongMemo() {
-  std::string memo;
-  for (int i = 0; memo.size() < (1u << 20); ++i) {
-    memo += "麻黄𠀀";
-    memo += static_cast<char>('a' + i % 26);
-    if (i % 7 == 0) memo += "\r\n";
-  }
-  return memo;
-}
-
-HerbRow Herb(const char* type, const char* name, const char* classification) {
-  HerbRow row{type, name, {}};
-  row.details[0] = classification;
-  return row;
-}
+using testing::kBroken;
+using testing::kCategoryQuery;
+using testing::kEntryQuery;
+using testing::kHerbQuery;
+using testing::kQuoted;
+using testing::LongMemo;
 
 // One private ODBC configuration for the whole process: the driver manager
 // keeps what it read from the ini files, so they must not move under it.
@@ -61,22 +42,9 @@ class Herbs : public ::testing::Environment {
     setenv("HOME", sandbox->directory().c_str(), 1);
     herbal::testing::RegisterOurDriver(*sandbox);
     database = sandbox->directory() / "herbs.mdb";
-    HerbRow ma = Herb("解表药", "麻黄", "发散风寒药");
-    ma.details[1] = "Ephedra";
-    ma.details[11] = std::nullopt;  // 附注 NULL
-    ma.details[10] = "";            // 功能主治 empty, not NULL
-    HerbRow big = Herb("解表药", "紫苏", "发散风寒药");
-    big.details[11] = LongMemo();
-    HerbRow quoted = Herb(kQuoted, "it's \"𠀀\"", "引号");
-    HerbRow broken = Herb(kBroken, "丙\n丁", "换行");
-    herbal::testing::WriteHerbalDatabase(
-        database,
-        {herbal::testing::CategoryTable({"解表药", kQuoted, kBroken, "清热药"}),
-         herbal::testing::ContentTable({ma, Herb("解表药", "桂枝", "发散风寒药"), big, quoted,
-                                        broken})},
-        "031-47273916");
+    testing::WriteTrickyHerbs(database);
     sandbox->AddDataSource("HERBS", herbal::testing::kAccessDriverName,
-                           "DBQ=" + database.string() + "\nPWD=031-47273916");
+                           "DBQ=" + database.string() + "\nPWD=" + testing::kPassword);
   }
   void TearDown() override { sandbox.reset(); }
 
@@ -110,14 +78,15 @@ TEST_P(ProgramQueriesTest, CategoriesHerbsAndEntries) {
   EXPECT_EQ(categories.columns, std::vector<std::string>{"TYPE"});
   // The Chinese order of the database: pinyin (jia, jie, qing), Han before Latin.
   EXPECT_EQ(Column(categories, 0),
-            (std::vector<std::string>{kBroken, "解表药", "清热药", kQuoted}));
+            (std::vector<std::string>{kBroken, "解表药", "清热药", kQuoted,
+                                      testing::kAsciiCategory}));
 
   struct HerbCase {
     const char* category;
     std::vector<std::string> herbs;
   };
   const HerbCase herb_cases[] = {
-      {"解表药", {"桂枝", "麻黄", "紫苏"}},
+      {"解表药", {"白芷", "桂枝", "麻黄", "紫苏"}},
       {kQuoted, {"it's \"𠀀\""}},
       {kBroken, {"丙\n丁"}},
       {"清热药", {}},
