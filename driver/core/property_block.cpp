@@ -37,10 +37,10 @@ Status CheckPropertyBlock(std::string_view block, const std::string& table) {
     return Status::Corruption("damaged Access file: property block of table \"" + table +
                               "\": " + what);
   };
-  if (block.size() < 4 ||
-      (block.substr(0, 4) != std::string_view("KKD\0", 4) &&
-       block.substr(0, 4) != std::string_view("MR2\0", 4))) {
-    return Status::OK();
+  // libmdb dumps a block of another format to standard output.
+  if (block.size() < 4 || (block.substr(0, 4) != std::string_view("KKD\0", 4) &&
+                           block.substr(0, 4) != std::string_view("MR2\0", 4))) {
+    return bad("neither an MR2 nor a KKD block");
   }
   std::vector<std::string_view> names;
   for (size_t pos = 4; pos < block.size();) {

@@ -12,9 +12,8 @@
 
 namespace herbal::driver {
 
-// OK for a well-formed block and for bytes libmdb ignores (no MR2/KKD
-// signature); otherwise Corruption "damaged Access file: property block of
-// table "NAME": ...".
+// OK for a well-formed block; otherwise Corruption "damaged Access file:
+// property block of table "NAME": ...".
 herbal::Status CheckPropertyBlock(std::string_view block, const std::string& table);
 
 }  // namespace herbal::driver
