@@ -6,7 +6,6 @@
 //
 // Prints: "click: <n> herbs in tree, median <ms> ms, p95 <ms> ms, max <ms> ms"
 #include <QApplication>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -41,12 +40,13 @@ int main() {
     auto start = std::chrono::steady_clock::now();
     form->TreeView1Click(form->TreeView1);
     form->Memo1->viewport()->repaint();  // paints now, as the screen would show it
-    times.push_back(std::chrono::duration<double, std::milli>(
-                        std::chrono::steady_clock::now() - start).count());
+    times.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
   }
   std::sort(times.begin(), times.end());
   std::printf("click: %zu herbs in tree, median %.2f ms, p95 %.2f ms, max %.2f ms (%zu clicks)\n",
-              herbs.size(), times[times.size() / 2], times[times.size() * 95 / 100],
-              times.back(), clicks);
+              herbs.size(), times[times.size() / 2], times[times.size() * 95 / 100], times.back(),
+              clicks);
   return 0;
 }

@@ -32,7 +32,7 @@ struct OutlinePlan {
     int parent;  // index of the parent in `nodes`, or -1 for a root node
     AnsiString text;
   };
-  std::vector<Node> nodes;         // in line order; parents come first
+  std::vector<Node> nodes;          // in line order; parents come first
   std::optional<AnsiString> error;  // the level error that stopped the load
 };
 OutlinePlan PlanOutline(std::string_view text);

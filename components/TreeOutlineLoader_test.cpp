@@ -24,17 +24,17 @@ TEST(PlanOutlineTest, PlacesNodesByLevel) {
   const Case cases[] = {
       {"", ""},
       {"A\r\n\tx\r\n\ty\r\nB\r\n", "0:A|1:x|1:y|0:B"},
-      {"A\r\n", "0:A"},                      // a final line end makes no empty line
-      {"A", "0:A"},                          // a last line without a line end
-      {"A\rB\nC\r\nD", "0:A|0:B|0:C|0:D"},   // CR, LF and CR LF each end a line
-      {"A\n\rB", "0:A|0:|0:B"},              // LF CR: a line end, then an empty line
-      {"A\r\n\r\nB", "0:A|0:|0:B"},          // an empty line is a root with no text
-      {"\t\tA\r\n\tB\r\n", "0:A|1:B"},       // a first line above level 0 is a root
-      {"A\n\tB\n \t", "0:A|1:B|2:"},          // TABs and blanks mix; blank text
-      {"A\n\tB\n\t\tC\nD", "0:A|1:B|2:C|0:D"},           // drop by two
+      {"A\r\n", "0:A"},                         // a final line end makes no empty line
+      {"A", "0:A"},                             // a last line without a line end
+      {"A\rB\nC\r\nD", "0:A|0:B|0:C|0:D"},      // CR, LF and CR LF each end a line
+      {"A\n\rB", "0:A|0:|0:B"},                 // LF CR: a line end, then an empty line
+      {"A\r\n\r\nB", "0:A|0:|0:B"},             // an empty line is a root with no text
+      {"\t\tA\r\n\tB\r\n", "0:A|1:B"},          // a first line above level 0 is a root
+      {"A\n\tB\n \t", "0:A|1:B|2:"},            // TABs and blanks mix; blank text
+      {"A\n\tB\n\t\tC\nD", "0:A|1:B|2:C|0:D"},  // drop by two
       {"A\n\tB\n\t\tC\n\tD\n\t\tE", "0:A|1:B|2:C|1:D|2:E"},
-      {"A\n\tb \n", "0:A|1:b "},             // blanks at the end remain
-      {std::string("A\n\tB\0\nC", 7), "0:A|1:B"},        // NUL ends the text
+      {"A\n\tb \n", "0:A|1:b "},                   // blanks at the end remain
+      {std::string("A\n\tB\0\nC", 7), "0:A|1:B"},  // NUL ends the text
       {std::string("\0A", 2), ""},
   };
   for (const Case& c : cases) {

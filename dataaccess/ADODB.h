@@ -108,11 +108,11 @@ class TADOQuery {
   // Set by the caller before Open(): one entry per '?' in SQL.
   std::vector<TParameter> Parameters;
 
-  void Open();   // throws EADOError; the query stays closed on failure
+  void Open();  // throws EADOError; the query stays closed on failure
   void Close();
   bool Active() const;
   bool Eof() const;
-  void Next();   // throws EADOError
+  void Next();                                  // throws EADOError
   TField* FieldByName(const AnsiString& name);  // throws EDatabaseError
 
  private:

@@ -36,8 +36,8 @@ class AdoTest : public ::testing::Test {
 
   void Sql(const std::string& statements) {
     std::string command = "sqlite3 '" + database_.string() + "' \"" + statements + "\"";
-    for (size_t at = command.find("\"", command.find('"') + 1);
-         at + 1 < command.size(); at = command.find('"', at + 2)) {
+    for (size_t at = command.find("\"", command.find('"') + 1); at + 1 < command.size();
+         at = command.find('"', at + 2)) {
       command.insert(at, "\\");  // escape the inner double quotes for the shell
     }
     ASSERT_EQ(std::system(command.c_str()), 0) << command;

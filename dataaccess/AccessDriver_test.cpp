@@ -94,8 +94,8 @@ TEST_F(AccessDriverTest, FailedOpensCarryTheDriversDescription) {
     std::string name = dsn_ + "CASE" + std::to_string(n++);
     sandbox_.AddDataSource(name, kAccessDriverName, "DBQ=" + c.dbq + "\nPWD=" + c.password);
     connection_.Close();
-    connection_.ConnectionString = u"Provider=MSDASQL.1;Data Source=" +
-                                   std::u16string(name.begin(), name.end());
+    connection_.ConnectionString =
+        u"Provider=MSDASQL.1;Data Source=" + std::u16string(name.begin(), name.end());
     AnsiString message = OpenFailure();
     if (!c.must_contain.empty()) {
       EXPECT_NE(message.find(c.must_contain), AnsiString::npos) << message;

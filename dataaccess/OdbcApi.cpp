@@ -68,8 +68,7 @@ ConfigDataSourceFunction LoadConfigDataSource() {
   static const ConfigDataSourceFunction function = [] {
     void* library = dlopen(kInstallerLibrary, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) return ConfigDataSourceFunction{nullptr};
-    return reinterpret_cast<ConfigDataSourceFunction>(
-        dlsym(library, "SQLConfigDataSource"));
+    return reinterpret_cast<ConfigDataSourceFunction>(dlsym(library, "SQLConfigDataSource"));
   }();
   return function;
 }

@@ -18,15 +18,13 @@ std::u16string_view WithoutTrailingBlanksAndStops(std::u16string_view text) {
   return text;
 }
 
-std::u16string FirstDiagnostic(const OdbcApi& api, SQLSMALLINT handle_type,
-                               SQLHANDLE handle) {
+std::u16string FirstDiagnostic(const OdbcApi& api, SQLSMALLINT handle_type, SQLHANDLE handle) {
   if (handle == nullptr) return {};
   SQLWCHAR state[6] = {};
   SQLINTEGER native = 0;
   SQLSMALLINT length = 0;
   std::vector<SQLWCHAR> message(512);
-  SQLRETURN rc = api.GetDiagRecW(handle_type, handle, 1, state, &native,
-                                 message.data(),
+  SQLRETURN rc = api.GetDiagRecW(handle_type, handle, 1, state, &native, message.data(),
                                  static_cast<SQLSMALLINT>(message.size()), &length);
   if (rc == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(message.size())) {
     message.resize(static_cast<size_t>(length) + 1);
@@ -40,8 +38,8 @@ std::u16string FirstDiagnostic(const OdbcApi& api, SQLSMALLINT handle_type,
 
 }  // namespace
 
-AnsiString ErrorText(std::u16string_view description,
-                     std::u16string_view system_message, uint32_t code) {
+AnsiString ErrorText(std::u16string_view description, std::u16string_view system_message,
+                     uint32_t code) {
   std::u16string_view text = WithoutTrailingBlanksAndStops(description);
   if (text.empty()) text = WithoutTrailingBlanksAndStops(system_message);
   if (!text.empty()) return Utf16ToGb18030(text);

@@ -18,8 +18,8 @@ inline constexpr uint32_t kUnspecifiedFailure = 0x80004005;
 // The text of an error: `description` with its trailing blanks and full stops
 // removed, when that leaves anything; otherwise `system_message` treated the
 // same way; otherwise "OLE error %.8x" with `code`. Returns code page 936.
-AnsiString ErrorText(std::u16string_view description,
-                     std::u16string_view system_message, uint32_t code);
+AnsiString ErrorText(std::u16string_view description, std::u16string_view system_message,
+                     uint32_t code);
 
 // The error for a failed call on `handle`: EADOError with the first
 // diagnostic record (the description the driver manager or the driver

@@ -49,8 +49,7 @@ using herbal::dataaccess::OdbcError;
 
 TADOConnection::TADOConnection() : impl_(std::make_unique<Impl>(LoadOdbcApi())) {
   const auto& api = impl_->api;
-  if (!SQL_SUCCEEDED(api.AllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE,
-                                     &impl_->environment))) {
+  if (!SQL_SUCCEEDED(api.AllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &impl_->environment))) {
     throw EOleSysError(herbal::dataaccess::kMissingDataAccessMessage);
   }
   api.SetEnvAttr(impl_->environment, SQL_ATTR_ODBC_VERSION,
@@ -72,15 +71,13 @@ void TADOConnection::Open() {
     throw OdbcError(api, SQL_HANDLE_ENV, impl_->environment);
   }
   api.SetConnectAttr(connection, SQL_ATTR_LOGIN_TIMEOUT,
-                     reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(ConnectionTimeout)),
-                     0);
+                     reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(ConnectionTimeout)), 0);
   // Only the data-source name goes to the driver: user name and password are
   // empty, so the driver takes the password stored with the data source.
-  std::u16string text =
-      u"DSN=" + herbal::dataaccess::DataSourceName(ConnectionString) + u";";
-  SQLRETURN rc = api.DriverConnectW(
-      connection, nullptr, reinterpret_cast<SQLWCHAR*>(text.data()),
-      static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+  std::u16string text = u"DSN=" + herbal::dataaccess::DataSourceName(ConnectionString) + u";";
+  SQLRETURN rc = api.DriverConnectW(connection, nullptr, reinterpret_cast<SQLWCHAR*>(text.data()),
+                                    static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr,
+                                    SQL_DRIVER_NOPROMPT);
   if (!SQL_SUCCEEDED(rc)) {
     EADOError error = OdbcError(api, SQL_HANDLE_DBC, connection);
     api.FreeHandle(SQL_HANDLE_DBC, connection);

@@ -39,9 +39,7 @@ struct TADOQuery::Impl {
 
   const herbal::dataaccess::OdbcApi& api() const { return connection->impl()->api; }
 
-  EADOError StatementError() const {
-    return OdbcError(api(), SQL_HANDLE_STMT, statement);
-  }
+  EADOError StatementError() const { return OdbcError(api(), SQL_HANDLE_STMT, statement); }
 
   void FreeStatement() {
     if (statement != nullptr) api().FreeHandle(SQL_HANDLE_STMT, statement);
@@ -63,8 +61,8 @@ struct TADOQuery::Impl {
       throw OdbcError(api(), SQL_HANDLE_DBC, conn->connection);
     }
     statement_generation = conn->generation;
-    if (!SQL_SUCCEEDED(api().PrepareW(statement, Wide(text),
-                                      static_cast<SQLINTEGER>(text.size())))) {
+    if (!SQL_SUCCEEDED(
+            api().PrepareW(statement, Wide(text), static_cast<SQLINTEGER>(text.size())))) {
       EADOError error = StatementError();
       FreeStatement();
       throw error;
@@ -82,10 +80,9 @@ struct TADOQuery::Impl {
       std::u16string& value = parameter_values[i];
       parameter_lengths[i] = static_cast<SQLLEN>(value.size() * sizeof(SQLWCHAR));
       SQLULEN column_size = std::max<SQLULEN>(1, value.size());
-      SQLRETURN rc = api().BindParameter(
-          statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
-          SQL_WVARCHAR, column_size, 0, Wide(value), parameter_lengths[i],
-          &parameter_lengths[i]);
+      SQLRETURN rc = api().BindParameter(statement, static_cast<SQLUSMALLINT>(i + 1),
+                                         SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, column_size, 0,
+                                         Wide(value), parameter_lengths[i], &parameter_lengths[i]);
       if (!SQL_SUCCEEDED(rc)) throw StatementError();
     }
   }
@@ -100,8 +97,8 @@ struct TADOQuery::Impl {
       SQLULEN size = 0;
       for (;;) {
         SQLRETURN rc = api().DescribeColW(statement, column, name.data(),
-                                          static_cast<SQLSMALLINT>(name.size()), &length,
-                                          &type, &size, &digits, &nullable);
+                                          static_cast<SQLSMALLINT>(name.size()), &length, &type,
+                                          &size, &digits, &nullable);
         if (!SQL_SUCCEEDED(rc)) throw StatementError();
         if (length < static_cast<SQLSMALLINT>(name.size())) break;
         name.resize(static_cast<size_t>(length) + 1);
@@ -122,15 +119,13 @@ struct TADOQuery::Impl {
     for (;;) {
       SQLLEN length = 0;
       SQLLEN capacity = static_cast<SQLLEN>(chunk.size() * sizeof(SQLWCHAR));
-      SQLRETURN rc = api().GetData(statement, column, SQL_C_WCHAR, chunk.data(),
-                                   capacity, &length);
+      SQLRETURN rc = api().GetData(statement, column, SQL_C_WCHAR, chunk.data(), capacity, &length);
       if (rc == SQL_NO_DATA) return value;
       if (!SQL_SUCCEEDED(rc)) throw StatementError();
       if (length == SQL_NULL_DATA) return {};
       SQLLEN room = capacity - static_cast<SQLLEN>(sizeof(SQLWCHAR));
       bool whole = length != SQL_NO_TOTAL && length <= room;
-      size_t characters =
-          static_cast<size_t>(whole ? length : room) / sizeof(SQLWCHAR);
+      size_t characters = static_cast<size_t>(whole ? length : room) / sizeof(SQLWCHAR);
       value.append(reinterpret_cast<const char16_t*>(chunk.data()), characters);
       if (whole) return value;
       if (length != SQL_NO_TOTAL) {
@@ -208,9 +203,8 @@ TField* TADOQuery::FieldByName(const AnsiString& name) {
   for (size_t i = 0; i < impl_->field_names.size(); ++i) {
     const std::u16string& candidate = impl_->field_names[i];
     UErrorCode status = U_ZERO_ERROR;
-    if (u_strCaseCompare(candidate.data(), static_cast<int32_t>(candidate.size()),
-                         wanted.data(), static_cast<int32_t>(wanted.size()),
-                         U_FOLD_CASE_DEFAULT, &status) == 0 &&
+    if (u_strCaseCompare(candidate.data(), static_cast<int32_t>(candidate.size()), wanted.data(),
+                         static_cast<int32_t>(wanted.size()), U_FOLD_CASE_DEFAULT, &status) == 0 &&
         U_SUCCESS(status)) {
       return &impl_->fields[i];
     }

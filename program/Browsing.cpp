@@ -37,17 +37,17 @@ AnsiString OutlineText(const std::vector<CategoryLines>& categories) {
 }
 
 const std::array<AnsiString, kDetailColumnCount>& DetailColumns() {
-  static const auto columns = InCodePage936<kDetailColumnCount>({
-      u"药物名称", u"类别", u"英文名称", u"别名", u"来源", u"植物形态1", u"植物形态2",
-      u"生长地", u"采制", u"化学成分", u"性味", u"功能主治", u"附注"});
+  static const auto columns = InCodePage936<kDetailColumnCount>(
+      {u"药物名称", u"类别", u"英文名称", u"别名", u"来源", u"植物形态1", u"植物形态2", u"生长地",
+       u"采制", u"化学成分", u"性味", u"功能主治", u"附注"});
   return columns;
 }
 
 const std::array<AnsiString, 12>& DetailLabels() {
-  static const auto labels = InCodePage936<12>({
-      u"【药物名称】：", u"【类    别】：", u"【英文名称】：", u"【别    名】：",
-      u"【来    源】：", u"【植物形态】：", u"【生 长 地】：", u"【采    制】：",
-      u"【化学成分】：", u"【性    味】：", u"【功能主治】：", u"【附    注】："});
+  static const auto labels = InCodePage936<12>(
+      {u"【药物名称】：", u"【类    别】：", u"【英文名称】：", u"【别    名】：",
+       u"【来    源】：", u"【植物形态】：", u"【生 长 地】：", u"【采    制】：",
+       u"【化学成分】：", u"【性    味】：", u"【功能主治】：", u"【附    注】："});
   return labels;
 }
 

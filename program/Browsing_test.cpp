@@ -40,7 +40,7 @@ TEST(DetailTextTest, LabelsAreFourteenBytesAsSpecifiedInCodePage936) {
     EXPECT_EQ(label.substr(0, 2), "\xA1\xBE");
     EXPECT_EQ(label.substr(10), "\xA1\xBF\xA3\xBA");
   }
-  EXPECT_EQ(labels[1].substr(2, 8), "\xC0\xE0    \xB1\xF0");    // 类    别
+  EXPECT_EQ(labels[1].substr(2, 8), "\xC0\xE0    \xB1\xF0");        // 类    别
   EXPECT_EQ(labels[6].substr(2, 8), "\xC9\xFA \xB3\xA4 \xB5\xD8");  // 生 长 地
   EXPECT_EQ(DetailColumns()[5], Gbk(u"植物形态1"));
 }
@@ -52,13 +52,13 @@ TEST(DetailTextTest, TwelveSectionsSeparatedByEmptyLines) {
   EXPECT_EQ(text.substr(0, 16), DetailLabels()[0] + "\r\n");
   EXPECT_EQ(text.substr(198), DetailLabels()[11]);
 
-  std::array<AnsiString, kDetailColumnCount> values = {
-      "name", "class", "en", "alias", "src", "m1", "m2", "hab", "proc", "chem",
-      "taste", "use", "notes"};
+  std::array<AnsiString, kDetailColumnCount> values = {"name",  "class", "en",   "alias", "src",
+                                                       "m1",    "m2",    "hab",  "proc",  "chem",
+                                                       "taste", "use",   "notes"};
   const auto& l = DetailLabels();
   AnsiString expected = l[0] + "name";
-  const char* rest[] = {"class", "en", "alias", "src", "m1m2", "hab", "proc", "chem",
-                        "taste", "use", "notes"};
+  const char* rest[] = {"class", "en",   "alias", "src", "m1m2", "hab",
+                        "proc",  "chem", "taste", "use", "notes"};
   for (size_t i = 1; i < 12; ++i) expected += "\r\n\r\n" + l[i] + rest[i - 1];
   EXPECT_EQ(DetailText(values), expected);
 

@@ -68,8 +68,9 @@ AnsiString ExecutablePath() {
 
 AnsiString DataSourceAttributes(const AnsiString& directory, const AnsiString& password) {
   if (password.find(';') != AnsiString::npos) {
-    throw Exception("The database password setting contains a semicolon, which the "
-                    "data source cannot hold");
+    throw Exception(
+        "The database password setting contains a semicolon, which the "
+        "data source cannot hold");
   }
   return "DSN=TRQORVA;DBQ=" + directory + "/TR_QORVA.mdb;DefaultDir=" + directory +
          ";FIL=MS Access;MaxBufferSize=2048;PageTimeout=5;Description=TavrelQorva" +

@@ -17,8 +17,8 @@ TEST(DatabaseDirectoryTest, CutsAtTheLastSeparator) {
   };
   const Case cases[] = {
       {"/opt/herbal/bin/Project1", "/opt/herbal/bin"},
-      {"/Project1", "/"},            // root: the separator stays
-      {"//Project1", "//"},          // a separator after a separator stays
+      {"/Project1", "/"},    // root: the separator stays
+      {"//Project1", "//"},  // a separator after a separator stays
       {"/opt//Project1", "/opt//"},
       {"Project1", ""},
       {"", ""},
@@ -32,8 +32,8 @@ TEST(DatabaseDirectoryTest, CutsAtTheLastSeparator) {
 }
 
 TEST(DataSourceAttributesTest, EightPairsInOneLine) {
-  AnsiString expected = "DSN=TRQORVA;DBQ=/opt/" + Gbk(u"草药") +
-                        "/TR_QORVA.mdb;DefaultDir=/opt/" + Gbk(u"草药") +
+  AnsiString expected = "DSN=TRQORVA;DBQ=/opt/" + Gbk(u"草药") + "/TR_QORVA.mdb;DefaultDir=/opt/" +
+                        Gbk(u"草药") +
                         ";FIL=MS Access;MaxBufferSize=2048;PageTimeout=5;"
                         "Description=TavrelQorva\xCF\xB5\xCD\xB3;PWD=031-47273916";
   EXPECT_EQ(DataSourceAttributes("/opt/" + Gbk(u"草药"), kDefaultDatabasePassword), expected);
@@ -72,8 +72,7 @@ TEST(DatabasePasswordTest, ReadFromTheDatabaseSectionOrDefault) {
       {"", kDefaultDatabasePassword},
       {"[Other]\nPassword=x\n", kDefaultDatabasePassword},
       {"[Database]\r\nPassword = new-pass \r\n", "new-pass"},
-      {"; comment\n[Database]\nUser=a\nPassword=\xE8\x8D\xAF\n[Other]\nPassword=x\n",
-       Gbk(u"药")},
+      {"; comment\n[Database]\nUser=a\nPassword=\xE8\x8D\xAF\n[Other]\nPassword=x\n", Gbk(u"药")},
       {"[Database]\nPassword=\n", ""},
   };
   for (const Case& c : cases) {

@@ -32,8 +32,8 @@ const AnsiString& HerbsOfCategorySql() {
 }
 
 const AnsiString& HerbEntrySql() {
-  static const AnsiString sql = herbal::Utf16ToGb18030(
-      u"Select * From EH_QORVA_CONTENT where Type=? and 药物名称=?");
+  static const AnsiString sql =
+      herbal::Utf16ToGb18030(u"Select * From EH_QORVA_CONTENT where Type=? and 药物名称=?");
   return sql;
 }
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 
 #include "common/gb18030.h"
 #include "common/unicode.h"
@@ -23,9 +23,7 @@ namespace {
 using program::DetailLabels;
 
 AnsiString Gbk(std::u16string_view text) { return Utf16ToGb18030(text); }
-AnsiString GbkFromUtf8(const std::string& text) {
-  return Utf16ToGb18030(*Utf8ToUtf16(text));
-}
+AnsiString GbkFromUtf8(const std::string& text) { return Utf16ToGb18030(*Utf8ToUtf16(text)); }
 
 // The tree as "text{children}" items, so that a test reads like the tree.
 std::string Shape(TTreeNode* node) {
@@ -177,8 +175,7 @@ TEST_F(BrowsingTest, ReadFailuresLeaveTheTreeHiddenAndUnchanged) {
       {"missing file", [](auto& database, auto&) { std::filesystem::remove(database); },
        "TR_QORVA.mdb"},
       {"wrong password",
-       [](auto&, auto& settings) { std::ofstream(settings) << "[Database]\nPassword=nope\n"; },
-       ""},
+       [](auto&, auto& settings) { std::ofstream(settings) << "[Database]\nPassword=nope\n"; }, ""},
       {"not an Access file",
        [](auto& database, auto&) { std::ofstream(database) << "just some text\n"; }, ""},
   };
@@ -225,8 +222,8 @@ AnsiString Detail(const std::vector<std::string>& sections) {
 
 TEST_F(BrowsingTest, ClickOnAHerbShowsItsEntry) {
   HerbRow full{"it's", "say \"𠀀\"", {}};
-  const char* details[12] = {" 类\t", "Radix", "别", "来", "形1 ", "\r\n形2", "长\n地",
-                             "采", "化", "　性　", "功", "注\r\n"};
+  const char* details[12] = {" 类\t",  "Radix", "别", "来",     "形1 ", "\r\n形2",
+                             "长\n地", "采",    "化", "　性　", "功",   "注\r\n"};
   for (size_t i = 0; i < 12; ++i) full.details[i] = details[i];
   HerbRow nulls{"it's", "nulls", {}};
   nulls.details[5] = "only-second";
@@ -237,9 +234,8 @@ TEST_F(BrowsingTest, ClickOnAHerbShowsItsEntry) {
   Click({0, 2});
   EXPECT_EQ(form_->Edit1->Text(), "it's");
   EXPECT_EQ(form_->Edit2->Text(), GbkFromUtf8("say \"𠀀\""));
-  EXPECT_EQ(form_->Memo1->Text(),
-            Detail({"say \"𠀀\"", "类", "Radix", "别", "来", "形1形2", "长\n地", "采", "化",
-                    "　性　", "功", "注"}));
+  EXPECT_EQ(form_->Memo1->Text(), Detail({"say \"𠀀\"", "类", "Radix", "别", "来", "形1形2",
+                                          "长\n地", "采", "化", "　性　", "功", "注"}));
 
   Click({0, 0});
   EXPECT_EQ(form_->Memo1->Text(),
@@ -269,7 +265,7 @@ TEST_F(BrowsingTest, ClicksThatReadNothing) {
 
 TEST_F(BrowsingTest, MissingColumnStopsTheReadAndKeepsThePane) {
   std::vector<std::string> columns = ContentColumnNames();
-  columns.erase(columns.begin() + 8);  // 生长地
+  columns.erase(columns.begin() + 8);   // 生长地
   columns.erase(columns.begin() + 12);  // 附注, after it: the first missing one is named
   Start({CategoryTable({"a"}), ContentTable({Herb("a", "x")}, columns)});
   Build();

@@ -26,8 +26,8 @@ std::string ColumnDefinition(const std::string& name) {
 
 const std::vector<std::string>& ContentColumnNames() {
   static const std::vector<std::string> names = {
-      "TYPE", "药物名称", "类别", "英文名称", "别名", "来源", "植物形态1",
-      "植物形态2", "生长地", "采制", "化学成分", "性味", "功能主治", "附注"};
+      "TYPE",      "药物名称", "类别", "英文名称", "别名", "来源",     "植物形态1",
+      "植物形态2", "生长地",   "采制", "化学成分", "性味", "功能主治", "附注"};
   return names;
 }
 
@@ -53,9 +53,7 @@ writer::FixtureTable ContentTable(const std::vector<HerbRow>& rows,
     for (size_t c = 0; c < columns.size(); ++c) {
       size_t index = 0;
       while (index < all.size() && all[index] != columns[c]) ++index;
-      const Value& value = index == 0   ? row.type
-                           : index == 1 ? row.name
-                                        : row.details[index - 2];
+      const Value& value = index == 0 ? row.type : index == 1 ? row.name : row.details[index - 2];
       if (c > 0) line += ",";
       line += CsvField(value);
     }
@@ -79,8 +77,7 @@ std::filesystem::path OurDriverLibrary() {
 }
 
 void RegisterOurDriver(OdbcSandbox& sandbox) {
-  sandbox.AddDriver(kAccessDriverName, OurDriverLibrary().string(),
-                    OurDriverLibrary().string());
+  sandbox.AddDriver(kAccessDriverName, OurDriverLibrary().string(), OurDriverLibrary().string());
 }
 
 }  // namespace herbal::testing
