@@ -27,6 +27,21 @@ AnsiString FromUtf8(std::string_view bytes) {
   return text ? Utf16ToGb18030(*text) : AnsiString(bytes);
 }
 
+// The running executable as the system names it (bytes as the file system
+// holds them), or empty when /proc does not tell.
+std::filesystem::path ExecutableFile() {
+  std::string buffer(4096, '\0');
+  for (;;) {
+    ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length < 0) return {};
+    if (static_cast<size_t>(length) < buffer.size()) {
+      buffer.resize(static_cast<size_t>(length));
+      return buffer;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
 }  // namespace
 
 AnsiString DatabaseDirectory(std::string_view path) {
@@ -53,18 +68,7 @@ AnsiString DatabaseDirectory(std::string_view path) {
   return AnsiString(path.substr(0, last + 1));
 }
 
-AnsiString ExecutablePath() {
-  std::string buffer(4096, '\0');
-  for (;;) {
-    ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (length < 0) return {};
-    if (static_cast<size_t>(length) < buffer.size()) {
-      buffer.resize(static_cast<size_t>(length));
-      return FromUtf8(buffer);
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-}
+AnsiString ExecutablePath() { return FromUtf8(ExecutableFile().string()); }
 
 AnsiString DataSourceAttributes(const AnsiString& directory, const AnsiString& password) {
   if (password.find(';') != AnsiString::npos) {
@@ -97,11 +101,9 @@ AnsiString DatabasePassword(const std::filesystem::path& settings_file) {
 }
 
 std::filesystem::path SettingsFile() {
-  std::string path(4096, '\0');
-  ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-  if (length <= 0 || static_cast<size_t>(length) >= path.size()) return {};
-  path.resize(static_cast<size_t>(length));
-  return std::filesystem::path(path).parent_path() / "Project1.ini";
+  std::filesystem::path executable = ExecutableFile();
+  if (executable.empty()) return {};
+  return executable.parent_path() / "Project1.ini";
 }
 
 }  // namespace herbal::program
