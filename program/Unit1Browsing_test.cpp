@@ -129,8 +129,11 @@ TEST_F(BrowsingTest, EmptyTablesAndCategoriesWithoutHerbs) {
   EXPECT_EQ(Build(), "");
   EXPECT_TRUE(Tree()->Visible());
 
-  Start({CategoryTable({"a", std::nullopt}), ContentTable({})});
-  EXPECT_EQ(Build(), "|a");  // a NULL category is a root with an empty text
+  // A NULL category is a root with an empty text; NULL and blank herb names
+  // are children with empty texts.
+  Start({CategoryTable({"a", std::nullopt}),
+         ContentTable({{"a", std::nullopt, {}}, Herb("a", " ")})});
+  EXPECT_EQ(Build(), "|a{,}");
 }
 
 TEST_F(BrowsingTest, LineBreaksInsideNamesSplitTheirLines) {
