@@ -1,0 +1,9 @@
+# The Access driver's benchmark (see driver_bench.cpp); included from
+# bench/CMakeLists.txt.
+add_executable(driver_bench ${CMAKE_CURRENT_LIST_DIR}/driver_bench.cpp)
+target_link_libraries(driver_bench PRIVATE herbal_common PkgConfig::ODBC)
+target_compile_definitions(driver_bench PRIVATE
+  HERBAL_GEN_HERBS="$<TARGET_FILE:gen_herbs>"
+  HERBAL_DRIVER="$<TARGET_FILE:herbalaccessodbc>")
+add_dependencies(driver_bench gen_herbs herbalaccessodbc)
+set_target_properties(driver_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

@@ -1,0 +1,361 @@
+// driver_bench: the program's database work through our Access ODBC driver,
+// against references measured in the same run on the same data.
+//
+//   driver_bench [--categories N] [--herbs N] [--lookups N] [--keep DIR]
+//
+// Generates a database with gen_herbs (default 100 categories, 100,000
+// herbs), registers the drivers in a private ODBC configuration and prints:
+//  1. the tree build (the category query, then one herb query per category,
+//     as the program runs them) vs mdb-export of both tables;
+//  2. one herb's row looked up by its two parameters (median over random
+//     herbs) vs mdbtools' ODBC driver running the same lookup with literals,
+//     and vs SQLite's ODBC driver on an indexed copy of the same data;
+//  3. the peak memory our driver added to the process vs the file's size.
+// Everything goes through unixODBC's wide API, as the program's data-access
+// layer does. Not a test: it prints figures and exits 0 unless a step fails.
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/unicode.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+long PeakRssKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+[[noreturn]] void Die(const std::string& what) {
+  std::fprintf(stderr, "driver_bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+std::u16string U(const std::string& utf8) { return herbal::Utf8ToUtf16(utf8).value_or(u"?"); }
+SQLWCHAR* W(std::u16string& s) { return reinterpret_cast<SQLWCHAR*>(s.data()); }
+
+std::string DiagText(SQLSMALLINT type, SQLHANDLE handle) {
+  SQLWCHAR state[6] = {0}, message[1024] = {0};
+  SQLINTEGER native;
+  SQLSMALLINT length;
+  SQLGetDiagRecW(type, handle, 1, state, &native, message, 1024, &length);
+  return herbal::Utf16ToUtf8(reinterpret_cast<char16_t*>(state)) + " " +
+         herbal::Utf16ToUtf8(reinterpret_cast<char16_t*>(message));
+}
+
+void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const char* what) {
+  if (!SQL_SUCCEEDED(rc)) Die(std::string(what) + ": " + DiagText(type, handle));
+}
+
+class Connection {
+ public:
+  explicit Connection(const std::string& connection_string) {
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
+    SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
+    std::u16string in = U(connection_string);
+    Check(SQLDriverConnectW(dbc_, nullptr, W(in), SQL_NTS, nullptr, 0, nullptr,
+                            SQL_DRIVER_NOPROMPT),
+          SQL_HANDLE_DBC, dbc_, connection_string.c_str());
+  }
+  ~Connection() {
+    SQLDisconnect(dbc_);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+    SQLFreeHandle(SQL_HANDLE_ENV, env_);
+  }
+  SQLHSTMT NewStatement() {
+    SQLHSTMT stmt;
+    Check(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt), SQL_HANDLE_DBC, dbc_, "statement");
+    return stmt;
+  }
+
+ private:
+  SQLHENV env_ = SQL_NULL_HENV;
+  SQLHDBC dbc_ = SQL_NULL_HDBC;
+};
+
+// A column of the current row as UTF-8 text through the 8-bit API (SQLite's
+// driver, whose wide entry points do not take 16-bit SQLWCHAR text).
+std::string GetUtf8(SQLHSTMT stmt, SQLUSMALLINT column) {
+  std::string value;
+  char buffer[4096];
+  while (true) {
+    SQLLEN indicator = 0;
+    SQLRETURN rc = SQLGetData(stmt, column, SQL_C_CHAR, buffer, sizeof buffer, &indicator);
+    if (rc == SQL_NO_DATA || indicator == SQL_NULL_DATA) break;
+    Check(rc, SQL_HANDLE_STMT, stmt, "SQLGetData");
+    value += buffer;
+    if (rc == SQL_SUCCESS) break;
+  }
+  return value;
+}
+
+// A column of the current row as text, read in pieces as the program does.
+std::u16string GetText(SQLHSTMT stmt, SQLUSMALLINT column) {
+  std::u16string value;
+  SQLWCHAR buffer[2048];
+  while (true) {
+    SQLLEN indicator = 0;
+    SQLRETURN rc = SQLGetData(stmt, column, SQL_C_WCHAR, buffer, sizeof buffer, &indicator);
+    if (rc == SQL_NO_DATA || indicator == SQL_NULL_DATA) break;
+    Check(rc, SQL_HANDLE_STMT, stmt, "SQLGetData");
+    value += reinterpret_cast<char16_t*>(buffer);
+    if (rc == SQL_SUCCESS) break;
+  }
+  return value;
+}
+
+struct Herb {
+  std::u16string category, name;
+};
+
+// The tree build: "Select TYPE From EH_QORVA_TYPE order by TYPE ", then the
+// herb query once per category on one prepared statement.
+std::vector<Herb> BuildTree(Connection& db) {
+  std::vector<Herb> herbs;
+  SQLHSTMT categories = db.NewStatement();
+  std::u16string sql = u"Select TYPE From EH_QORVA_TYPE order by TYPE ";
+  Check(SQLExecDirectW(categories, W(sql), SQL_NTS), SQL_HANDLE_STMT, categories, "categories");
+  SQLHSTMT herb_query = db.NewStatement();
+  std::u16string herb_sql =
+      u"Select TYPE,药物名称 From EH_QORVA_CONTENT where TYPE=? order by 药物名称";
+  Check(SQLPrepareW(herb_query, W(herb_sql), SQL_NTS), SQL_HANDLE_STMT, herb_query, "prepare");
+  std::u16string category;
+  SQLLEN length = 0;
+  while (SQLFetch(categories) == SQL_SUCCESS) {
+    category = GetText(categories, 1);
+    length = static_cast<SQLLEN>(category.size() * 2);
+    Check(SQLBindParameter(herb_query, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 255, 0,
+                           W(category), length, &length),
+          SQL_HANDLE_STMT, herb_query, "bind");
+    Check(SQLExecute(herb_query), SQL_HANDLE_STMT, herb_query, "herbs");
+    while (SQLFetch(herb_query) == SQL_SUCCESS) herbs.push_back({category, GetText(herb_query, 2)});
+    SQLFreeStmt(herb_query, SQL_CLOSE);
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, herb_query);
+  SQLFreeHandle(SQL_HANDLE_STMT, categories);
+  return herbs;
+}
+
+// Reads every column of the first row, as the detail view does.
+size_t ReadFirstRow(SQLHSTMT stmt, bool wide = true) {
+  SQLSMALLINT columns = 0;
+  SQLNumResultCols(stmt, &columns);
+  size_t chars = 0;
+  if (SQLFetch(stmt) == SQL_SUCCESS) {
+    for (SQLUSMALLINT c = 1; c <= columns; ++c) {
+      chars += wide ? GetText(stmt, c).size() : GetUtf8(stmt, c).size();
+    }
+  }
+  SQLFreeStmt(stmt, SQL_CLOSE);
+  return chars;
+}
+
+// Median seconds of one lookup with two bound parameters.
+double LookupWithParameters(Connection& db, const std::vector<Herb>& sample) {
+  SQLHSTMT stmt = db.NewStatement();
+  std::u16string sql = u"Select * From EH_QORVA_CONTENT where Type=? and 药物名称=?";
+  Check(SQLPrepareW(stmt, W(sql), SQL_NTS), SQL_HANDLE_STMT, stmt, "prepare lookup");
+  std::vector<double> times;
+  for (const Herb& herb : sample) {
+    std::u16string a = herb.category, b = herb.name;
+    SQLLEN la = static_cast<SQLLEN>(a.size() * 2), lb = static_cast<SQLLEN>(b.size() * 2);
+    double start = Now();
+    SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 255, 0, W(a), la, &la);
+    SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 255, 0, W(b), lb, &lb);
+    Check(SQLExecute(stmt), SQL_HANDLE_STMT, stmt, "lookup");
+    if (ReadFirstRow(stmt) == 0) Die("lookup found nothing");
+    times.push_back(Now() - start);
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  return Median(times);
+}
+
+// The same through the 8-bit API, text in UTF-8.
+double LookupWithUtf8Parameters(Connection& db, const std::vector<Herb>& sample) {
+  SQLHSTMT stmt = db.NewStatement();
+  std::string sql = "Select * From EH_QORVA_CONTENT where Type=? and 药物名称=?";
+  Check(SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS), SQL_HANDLE_STMT, stmt,
+        "prepare lookup");
+  std::vector<double> times;
+  for (const Herb& herb : sample) {
+    std::string a = herbal::Utf16ToUtf8(herb.category), b = herbal::Utf16ToUtf8(herb.name);
+    SQLLEN la = SQL_NTS, lb = SQL_NTS;
+    double start = Now();
+    SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 255, 0, a.data(), 0, &la);
+    SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 255, 0, b.data(), 0, &lb);
+    Check(SQLExecute(stmt), SQL_HANDLE_STMT, stmt, "lookup");
+    if (ReadFirstRow(stmt, false) == 0) Die("lookup found nothing");
+    times.push_back(Now() - start);
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  return Median(times);
+}
+
+std::u16string Literal(const std::u16string& s) {
+  std::u16string out = u"'";
+  for (char16_t c : s) {
+    out += c;
+    if (c == u'\'') out += u'\'';
+  }
+  return out + u"'";
+}
+
+double LookupWithLiterals(Connection& db, const std::vector<Herb>& sample) {
+  SQLHSTMT stmt = db.NewStatement();
+  std::vector<double> times;
+  for (const Herb& herb : sample) {
+    // mdbtools' SQL takes names outside ASCII only in brackets.
+    std::u16string sql = u"Select * From EH_QORVA_CONTENT where [TYPE]=" +
+                         Literal(herb.category) + u" and [药物名称]=" + Literal(herb.name);
+    double start = Now();
+    Check(SQLExecDirectW(stmt, W(sql), SQL_NTS), SQL_HANDLE_STMT, stmt, "literal lookup");
+    if (ReadFirstRow(stmt) == 0) Die("literal lookup found nothing");
+    times.push_back(Now() - start);
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  return Median(times);
+}
+
+int Shell(const std::string& command) {
+  int rc = std::system(command.c_str());
+  if (rc != 0) Die("failed: " + command);
+  return rc;
+}
+
+double TimeShell(const std::string& command, int runs) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    double start = Now();
+    Shell(command);
+    times.push_back(Now() - start);
+  }
+  return Median(times);
+}
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int categories = 100, herbs = 100000, lookups = 1000, reference_lookups = 30;
+  std::string keep;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string flag = argv[i];
+    if (flag == "--categories") categories = std::atoi(argv[i + 1]);
+    else if (flag == "--herbs") herbs = std::atoi(argv[i + 1]);
+    else if (flag == "--lookups") lookups = std::atoi(argv[i + 1]);
+    else if (flag == "--keep") keep = argv[i + 1];
+    else Die("unknown option " + flag);
+  }
+  const fs::path dir = keep.empty() ? fs::temp_directory_path() / ("driver_bench." + std::to_string(getpid()))
+                                    : fs::path(keep);
+  fs::create_directories(dir);
+  const fs::path mdb = dir / "herbs.mdb";
+  const fs::path sqlite = dir / "herbs.sqlite";
+
+  if (!fs::exists(mdb)) {
+    Shell(Quote(HERBAL_GEN_HERBS) + " " + std::to_string(categories) + " " +
+          std::to_string(herbs) + " " + Quote(mdb.string()) + " > /dev/null");
+  }
+  const double file_mb = static_cast<double>(fs::file_size(mdb)) / (1 << 20);
+
+  // A private ODBC configuration with the three drivers.
+  {
+    std::ofstream ini(dir / "odbcinst.ini");
+    ini << "[Herbal]\nDriver=" << HERBAL_DRIVER << "\n\n"
+        << "[MDBTools]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libmdbodbcW.so\n\n"
+        << "[SQLite3]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n";
+  }
+  std::ofstream(dir / "odbc.ini") << "";
+  setenv("ODBCSYSINI", dir.c_str(), 1);
+  setenv("ODBCINI", (dir / "odbc.ini").c_str(), 1);
+
+  std::printf("database: %d categories, %d herbs, %.1f MB\n", categories, herbs, file_mb);
+
+  // Our driver first, so the peak memory is its own.
+  const long rss_before = PeakRssKb();
+  std::vector<Herb> tree;
+  std::vector<double> tree_times;
+  double lookup = 0, open_s = 0;
+  std::vector<Herb> sample;
+  {
+    double start = Now();
+    Connection db("DRIVER={Herbal};DBQ=" + mdb.string());
+    open_s = Now() - start;
+    for (int run = 0; run < 3; ++run) {
+      double start = Now();
+      tree = BuildTree(db);
+      tree_times.push_back(Now() - start);
+    }
+    std::mt19937 random(42);
+    for (int i = 0; i < lookups; ++i) sample.push_back(tree[random() % tree.size()]);
+    lookup = LookupWithParameters(db, sample);
+  }
+  const long rss_after = PeakRssKb();
+  const double tree_s = tree_times.front();  // the program builds it once
+
+  const double export_s =
+      TimeShell("mdb-export " + Quote(mdb.string()) + " EH_QORVA_TYPE > /dev/null && mdb-export " +
+                    Quote(mdb.string()) + " EH_QORVA_CONTENT > /dev/null",
+                3);
+  std::printf("\ntree build (%zu herbs, %d+1 queries): open %.3f s + queries %.3f s = %.3f s"
+              " (again: %.3f s);\n  mdb-export of both tables: %.3f s; ratio %.2fx (aim <= 1.5x)\n",
+              tree.size(), categories, open_s, tree_s, open_s + tree_s, Median(tree_times),
+              export_s, (open_s + tree_s) / export_s);
+
+  std::printf("\nherb lookup by two parameters, median of %d: %.3f ms (aim < 1 ms)\n", lookups,
+              lookup * 1e3);
+  std::vector<Herb> small_sample(sample.begin(),
+                                 sample.begin() + std::min<size_t>(sample.size(), reference_lookups));
+  {
+    Connection mdbtools("DRIVER={MDBTools};DBQ=" + mdb.string());
+    double t = LookupWithLiterals(mdbtools, small_sample);
+    std::printf("  mdbtools ODBC, literals, median of %zu: %.3f ms; ours is %.1fx faster\n",
+                small_sample.size(), t * 1e3, t / lookup);
+  }
+  if (!fs::exists(sqlite)) {
+    const std::string m = Quote(mdb.string()), s = Quote(sqlite.string());
+    Shell("mdb-schema " + m + " sqlite 2>/dev/null | sqlite3 " + s);
+    Shell("(echo 'BEGIN;'; mdb-export -I sqlite -S 500 " + m + " EH_QORVA_TYPE; mdb-export -I sqlite -S 500 " +
+          m + " EH_QORVA_CONTENT; echo 'COMMIT;') | sqlite3 " + s);
+    Shell("sqlite3 " + s + " 'CREATE INDEX herb_lookup ON EH_QORVA_CONTENT(TYPE, 药物名称);'");
+  }
+  {
+    Connection sqlite_db("DRIVER={SQLite3};Database=" + sqlite.string());
+    double t = LookupWithUtf8Parameters(sqlite_db, sample);
+    std::printf("  SQLite ODBC on an indexed copy, parameters, median of %zu: %.3f ms; ratio ours/SQLite %.2fx\n",
+                sample.size(), t * 1e3, lookup / t);
+  }
+
+  const double rss_mb = static_cast<double>(rss_after - rss_before) / 1024;
+  std::printf("\npeak memory added by our driver: %.1f MB for a %.1f MB file (%.2fx)\n", rss_mb,
+              file_mb, rss_mb / file_mb);
+  if (keep.empty()) fs::remove_all(dir);
+  return 0;
+}
