@@ -117,9 +117,12 @@ Status ReadCatalog(const JetFile& file, const TextDecoder& text,
       const uint32_t tdef_page = object_id & 0x00FFFFFF;
       Status def_status = ReadTableDef(file, text, tdef_page, &t.def);
       if (!def_status.ok()) {
+        constexpr std::string_view kPrefix = "damaged Access file: ";
+        std::string_view why = def_status.message();
+        if (why.substr(0, kPrefix.size()) == kPrefix) why.remove_prefix(kPrefix.size());
         return Status::Corruption("damaged Access file: catalog entry \"" +
                                   Utf16ToUtf8(name.text) + "\" on page " +
-                                  std::to_string(page_no) + ": " + def_status.message());
+                                  std::to_string(page_no) + ": " + std::string(why));
       }
       t.flags = flags.is_null ? 0 : static_cast<uint32_t>(IntegerOf(flags));
       t.def.name = name.text;
