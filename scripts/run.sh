@@ -5,8 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh normal
-if [ -x scripts/register-driver.sh ]; then bash scripts/register-driver.sh build; fi
-if [ -x build/bin/Project1 ]; then
-  exec build/bin/Project1
+# The driver goes into the system's odbcinst.ini, which only root may write.
+if [ "$(id -u)" -eq 0 ]; then
+  bash scripts/register-driver.sh build
+else
+  sudo bash scripts/register-driver.sh build
 fi
-echo "The shipped database is at build/bin/TR_QORVA.mdb"
+exec build/bin/Project1
