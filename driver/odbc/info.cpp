@@ -29,7 +29,9 @@ constexpr InfoRow kInfo[] = {
     {SQL_DBMS_VER, Kind::kText, 0, "04.00.0000"},
     {SQL_SERVER_NAME, Kind::kText, 0, "ACCESS"},
     {SQL_USER_NAME, Kind::kText, 0, "admin"},
-    {SQL_IDENTIFIER_QUOTE_CHAR, Kind::kText, 0, "`"},
+    // The SQL subset quotes names only in [brackets], which one quote
+    // character cannot describe; a blank says "no quoting character".
+    {SQL_IDENTIFIER_QUOTE_CHAR, Kind::kText, 0, " "},
     {SQL_SEARCH_PATTERN_ESCAPE, Kind::kText, 0, "\\"},
     {SQL_CATALOG_NAME_SEPARATOR, Kind::kText, 0, ""},
     {SQL_CATALOG_TERM, Kind::kText, 0, ""},

@@ -48,7 +48,8 @@ bool WriteString(std::u16string_view text, const StringTarget& target, SQLLEN* f
   if (target.charset == Charset::kUtf8) {
     std::string utf8 = Utf16ToUtf8(text);
     if (full_length != nullptr) *full_length = static_cast<SQLLEN>(utf8.size());
-    if (target.buffer == nullptr || target.capacity <= 0) return !utf8.empty();
+    if (target.buffer == nullptr) return false;  // only the length was asked for
+    if (target.capacity <= 0) return !utf8.empty();
     size_t room = static_cast<size_t>(target.capacity) - 1;
     size_t n = std::min(room, utf8.size());
     if (n < utf8.size()) {
@@ -62,7 +63,7 @@ bool WriteString(std::u16string_view text, const StringTarget& target, SQLLEN* f
   }
   size_t unit_bytes = target.unit == Unit::kBytes ? sizeof(SQLWCHAR) : 1;
   if (full_length != nullptr) *full_length = static_cast<SQLLEN>(text.size() * unit_bytes);
-  if (target.buffer == nullptr) return !text.empty();
+  if (target.buffer == nullptr) return false;
   SQLLEN capacity_chars =
       target.unit == Unit::kBytes ? target.capacity / static_cast<SQLLEN>(sizeof(SQLWCHAR))
                                   : target.capacity;

@@ -42,7 +42,8 @@ struct StringTarget {
 // Writes `text` into the target, NUL-terminated, cut at a character
 // boundary when it does not fit. Stores the full length (in the target's
 // unit, without the NUL) in *full_length when given. Returns true when the
-// text was cut (the caller reports 01004).
+// text was cut (the caller reports 01004); a null buffer asks only for the
+// length and cuts nothing.
 bool WriteString(std::u16string_view text, const StringTarget& target, SQLLEN* full_length);
 
 // The same for any integer length type (SQLSMALLINT*, SQLINTEGER*).
