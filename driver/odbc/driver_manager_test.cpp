@@ -245,6 +245,43 @@ TEST_P(ConnectErrorTest, ReportsSqlStateAndMessage) {
 INSTANTIATE_TEST_SUITE_P(Cases, ConnectErrorTest, ::testing::ValuesIn(kConnectCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Files Access itself wrote (read in place): a Jet 4 password and Jet 3
+// text with our CodePage key.
+TEST_F(DriverManagerTest, AccessMadeSamples) {
+  const std::filesystem::path samples = std::filesystem::path(HERBAL_SOURCE_DIR_FOR_SAMPLES) /
+                                        ".." / "shared" / "access-samples";
+  if (!std::filesystem::exists(samples / "V2000_with-password.mdb")) {
+    GTEST_SKIP() << "no Access samples at " << samples;
+  }
+  struct Case {
+    std::string connection;
+    SQLRETURN rc;
+    const char* sqlstate;
+  };
+  const std::string driver = "DRIVER={Microsoft Access Driver (*.mdb)};DBQ=";
+  const Case cases[] = {
+      {driver + (samples / "V2000_with-password.mdb").string() + ";PWD=password", SQL_SUCCESS, ""},
+      {driver + (samples / "V2000_with-password.mdb").string(), SQL_ERROR, "28000"},
+      {driver + (samples / "testV1997.mdb").string() + ";CodePage=1252", SQL_SUCCESS, ""},
+      {driver + (samples / "testV1997.mdb").string() + ";CodePage=latin", SQL_ERROR, "HY000"},
+  };
+  for (const Case& c : cases) {
+    OdbcTestClient client;
+    Diag diag;
+    EXPECT_EQ(client.Connect(c.connection, Api::kWide, &diag), c.rc) << c.connection;
+    EXPECT_EQ(diag.sqlstate, c.sqlstate) << c.connection << ": " << diag.message;
+    if (c.rc != SQL_SUCCESS) continue;
+    QueryResult rows = client.Query("Select * From Table1", {}, Api::kWide);
+    EXPECT_EQ(rows.rc, SQL_SUCCESS) << rows.diag.message;
+    EXPECT_FALSE(rows.rows.empty()) << c.connection;
+  }
+  OdbcTestClient client;
+  Diag diag;
+  client.Connect(driver + (samples / "testV1997.mdb").string() + ";CodePage=latin", Api::kWide,
+                 &diag);
+  EXPECT_EQ(diag.message, Prefix() + "CodePage must be a code page number, not 'latin'");
+}
+
 TEST_F(DriverManagerTest, StatementErrors) {
   struct Case {
     const char* sql;
