@@ -248,8 +248,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConnectErrorTest, ::testing::ValuesIn(kConnectCa
 // Files Access itself wrote (read in place): a Jet 4 password and Jet 3
 // text with our CodePage key.
 TEST_F(DriverManagerTest, AccessMadeSamples) {
-  const std::filesystem::path samples = std::filesystem::path(HERBAL_SOURCE_DIR_FOR_SAMPLES) /
-                                        ".." / "shared" / "access-samples";
+  const char* source = std::getenv("HERBAL_SOURCE_DIR");
+  const std::filesystem::path samples =
+      std::filesystem::path(source ? source : ".") / ".." / "shared" / "access-samples";
   if (!std::filesystem::exists(samples / "V2000_with-password.mdb")) {
     GTEST_SKIP() << "no Access samples at " << samples;
   }

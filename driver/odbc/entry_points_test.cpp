@@ -5,6 +5,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cstdio>
 #include <string>
 
 #include "dataaccess/testing/HerbalFixture.h"
@@ -122,6 +123,41 @@ TEST_F(EntryPointsTest, UnboundParametersAndDisconnectWithOpenStatements) {
   // Freeing the connection while connected is out of order.
   EXPECT_EQ(SQLFreeHandle(SQL_HANDLE_DBC, dbc_), SQL_ERROR);
   EXPECT_EQ(State(SQL_HANDLE_DBC, dbc_), "HY010");
+}
+
+std::string Output(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+// The library exports only the ODBC and set-up entry points, and needs the
+// installer library but not the driver manager that loads it.
+TEST(DriverLibraryTest, ExportsAndDependencies) {
+  const std::string library = HERBAL_DRIVER_LIBRARY;
+  std::string symbols = Output("nm -D --defined-only " + library + " | awk '{print $3}'");
+  ASSERT_FALSE(symbols.empty());
+  size_t count = 0;
+  for (size_t start = 0; start < symbols.size();) {
+    size_t end = symbols.find('\n', start);
+    std::string name = symbols.substr(start, end - start);
+    start = end == std::string::npos ? symbols.size() : end + 1;
+    if (name.empty()) continue;
+    ++count;
+    EXPECT_TRUE(name.rfind("SQL", 0) == 0 || name.rfind("ConfigDSN", 0) == 0) << name;
+  }
+  EXPECT_GE(count, 50u);
+  for (const char* entry : {"SQLGetDiagRecW", "SQLGetDiagFieldW", "SQLDriverConnectW", "ConfigDSN"}) {
+    EXPECT_NE(symbols.find(std::string(entry) + "\n"), std::string::npos) << entry;
+  }
+  std::string needed = Output("readelf -d " + library + " | grep NEEDED");
+  EXPECT_NE(needed.find("libodbcinst.so"), std::string::npos) << needed;
+  EXPECT_EQ(needed.find("[libodbc.so"), std::string::npos) << needed;
 }
 
 }  // namespace

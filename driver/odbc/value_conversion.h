@@ -57,7 +57,8 @@ struct ChunkState {
 };
 
 // Writes one cell into an application buffer as `c_type`. Text targets
-// (SQL_C_CHAR: UTF-8, SQL_C_WCHAR: UTF-16) and SQL_C_BINARY are returned in
+// (SQL_C_CHAR: UTF-8, SQL_C_WCHAR: UTF-16; Binary/OLE as hex digits) and
+// SQL_C_BINARY (raw bytes; text as its UTF-16 bytes) are returned in
 // pieces when `chunk` is given (SQLGetData): each piece NUL-terminated, cut
 // between whole characters, with the remaining length in *indicator and
 // 01004 until the last; SQL_NO_DATA once everything was returned. Without
