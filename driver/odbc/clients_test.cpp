@@ -212,5 +212,36 @@ TEST(ClientsTest, Iusql) {
   EXPECT_EQ(run.out, expected);
 }
 
+// scripts/register-driver.sh in a private configuration: run twice, one
+// entry, which odbcinst and a connection through it find.
+TEST(ClientsTest, RegisterScript) {
+  const char* source = std::getenv("HERBAL_SOURCE_DIR");
+  const char* build = std::getenv("HERBAL_BINARY_DIR");
+  ASSERT_TRUE(source && build);
+  const std::filesystem::path dir = kHerbs->sandbox->directory() / "sysini";
+  std::filesystem::create_directories(dir);
+  const std::string run = "ODBCSYSINI=" + ShellQuote(dir.string()) + " bash " +
+                          ShellQuote(std::string(source) + "/scripts/register-driver.sh") + " " +
+                          ShellQuote(build) + " 2>&1";
+  for (int i = 0; i < 2; ++i) {
+    ClientRun result = RunClient(run, false);
+    ASSERT_EQ(result.exit_code, 0) << result.out;
+  }
+  std::string ini = RunClient("cat " + ShellQuote((dir / "odbcinst.ini").string()), false).out;
+  const std::string section = "[Microsoft Access Driver (*.mdb)]";
+  EXPECT_NE(ini.find(section), std::string::npos) << ini;
+  EXPECT_EQ(ini.find(section), ini.rfind(section)) << ini;
+  const std::string library =
+      (std::filesystem::canonical(build) / "lib" / "libherbalaccessodbc.so").string();
+  EXPECT_NE(ini.find("Driver=" + library + "\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("Setup=" + library + "\n"), std::string::npos) << ini;
+  ClientRun query = RunClient("ODBCSYSINI=" + ShellQuote(dir.string()) + " isql -k -b -d'|' " +
+                                  ShellQuote("DRIVER={Microsoft Access Driver (*.mdb)};DBQ=" +
+                                             (kHerbs->sandbox->directory() / "herbs.mdb").string() +
+                                             ";PWD=" + kPassword),
+                              true, "Select TYPE From EH_QORVA_TYPE where TYPE='清热药'\n");
+  EXPECT_EQ(query.out, "清热药\n");
+}
+
 }  // namespace
 }  // namespace herbal::odbc
