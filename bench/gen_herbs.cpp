@@ -123,8 +123,8 @@ int main(int argc, char** argv) {
   if (categories < 1 || herbs < 0 || memo_bytes < 0 || memo_bytes > 4'000'000) return Usage();
 
   auto start = std::chrono::steady_clock::now();
-  TableSpec type_table{"EH_QORVA_TYPE", {{"TYPE", ColumnType::kText, 50}}};
-  TableSpec content{"EH_QORVA_CONTENT", {}};
+  TableDefinition type_table{"EH_QORVA_TYPE", {{"TYPE", ColumnType::kText, 50}}};
+  TableDefinition content{"EH_QORVA_CONTENT", {}};
   const std::pair<const char*, int> columns[] = {
       {"TYPE", 50},       {"药物名称", 50}, {"类别", 50},    {"英文名称", 100}, {"别名", 255},
       {"来源", 0},        {"植物形态1", 255}, {"植物形态2", 0}, {"生长地", 0},   {"采制", 0},

@@ -13,14 +13,14 @@
 
 namespace herbal::writer {
 
-herbal::Status LoadCsvRows(std::string_view csv, const std::string& label, const TableSpec& spec,
+herbal::Status LoadCsvRows(std::string_view csv, const std::string& label, const TableDefinition& definition,
                            size_t table_index, DatabaseWriter* writer) {
   if (csv.substr(0, 3) == "\xEF\xBB\xBF") csv.remove_prefix(3);
   CsvReader reader(csv);
   CsvRecord record;
   bool done = false;
   auto at = [&](size_t line) { return label + ":" + std::to_string(line) + ": "; };
-  const size_t columns = spec.columns.size();
+  const size_t columns = definition.columns.size();
 
   Status s = reader.Next(&record, &done);
   if (!s.ok()) {
@@ -33,13 +33,13 @@ herbal::Status LoadCsvRows(std::string_view csv, const std::string& label, const
     if (i >= columns) {
       return Status::InvalidArgument(at(reader.field_line(i)) + "column " + std::to_string(i + 1) +
                                      ": header names more columns than the " +
-                                     std::to_string(columns) + " of table " + spec.name);
+                                     std::to_string(columns) + " of table " + definition.name);
     }
-    const std::string& expected = spec.columns[i].name;
+    const std::string& expected = definition.columns[i].name;
     if (i >= record.size()) {
       return Status::InvalidArgument(at(reader.record_line()) + "header has " +
                                      std::to_string(record.size()) + " columns, table " +
-                                     spec.name + " has " + std::to_string(columns));
+                                     definition.name + " has " + std::to_string(columns));
     }
     if (!found || *found != expected) {
       return Status::InvalidArgument(at(reader.field_line(i)) + "column " + std::to_string(i + 1) +
@@ -86,19 +86,19 @@ herbal::Status LoadCsvRows(std::string_view csv, const std::string& label, const
 
 herbal::Status BuildDatabase(const std::vector<CsvTable>& tables, const DatabaseOptions& options,
                              const std::string& path, const OutputFileOpener& opener) {
-  std::vector<TableSpec> specs;
-  for (const CsvTable& t : tables) specs.push_back(t.spec);
+  std::vector<TableDefinition> definitions;
+  for (const CsvTable& t : tables) definitions.push_back(t.definition);
   std::unique_ptr<OutputFile> file;
   // Check the input before touching the file system.
   std::unique_ptr<DatabaseWriter> writer;
   {
     OutputFile* none = nullptr;
-    HERBAL_RETURN_IF_ERROR(DatabaseWriter::Create(specs, options, none, &writer));
+    HERBAL_RETURN_IF_ERROR(DatabaseWriter::Create(definitions, options, none, &writer));
   }
   HERBAL_RETURN_IF_ERROR(opener(path, &file));
-  HERBAL_RETURN_IF_ERROR(DatabaseWriter::Create(specs, options, file.get(), &writer));
+  HERBAL_RETURN_IF_ERROR(DatabaseWriter::Create(definitions, options, file.get(), &writer));
   for (size_t i = 0; i < tables.size(); ++i) {
-    HERBAL_RETURN_IF_ERROR(LoadCsvRows(tables[i].csv, tables[i].label, tables[i].spec, i,
+    HERBAL_RETURN_IF_ERROR(LoadCsvRows(tables[i].csv, tables[i].label, tables[i].definition, i,
                                        writer.get()));
   }
   HERBAL_RETURN_IF_ERROR(writer->Finish());
@@ -140,7 +140,7 @@ herbal::Status BuildDatabase(const DatabaseSchema& schema, const std::string& pa
   std::vector<CsvTable> tables;
   for (const TableSource& source : schema.tables) {
     CsvTable table;
-    table.spec = source.spec;
+    table.definition = source.definition;
     table.label = source.csv_path;
     HERBAL_RETURN_IF_ERROR(ReadFileToString(source.csv_path, &table.csv));
     tables.push_back(std::move(table));

@@ -16,16 +16,16 @@
 namespace herbal::writer {
 
 // Appends the rows of `csv` to table `table_index` of `writer`. The first
-// record must name the table's columns, in order, exactly as `spec` does. A
+// record must name the table's columns, in order, exactly as `definition` does. A
 // UTF-8 byte-order mark at the start is skipped. Errors are InvalidArgument
 // "<label>:<line>: column <n> (<name>): <what>" (or "<label>:<line>: <what>"
 // for a whole record); IOError from the writer passes through.
-herbal::Status LoadCsvRows(std::string_view csv, const std::string& label, const TableSpec& spec,
+herbal::Status LoadCsvRows(std::string_view csv, const std::string& label, const TableDefinition& definition,
                            size_t table_index, DatabaseWriter* writer);
 
 // A table whose CSV text is already in memory.
 struct CsvTable {
-  TableSpec spec;
+  TableDefinition definition;
   std::string label;  // names the CSV in messages
   std::string csv;
 };

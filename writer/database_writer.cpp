@@ -131,13 +131,13 @@ std::vector<PhysicalColumn> CatalogColumns() {
   };
 }
 
-PhysicalColumn UserColumn(const ColumnSpec& spec) {
-  switch (spec.type) {
+PhysicalColumn UserColumn(const ColumnDefinition& definition) {
+  switch (definition.type) {
     case ColumnType::kText:
-      return Column(ToUtf16(spec.name), kTypeText, static_cast<uint16_t>(2 * spec.max_chars),
+      return Column(ToUtf16(definition.name), kTypeText, static_cast<uint16_t>(2 * definition.max_chars),
                     false);
-    case ColumnType::kMemo: return Column(ToUtf16(spec.name), kTypeMemo, 0, false);
-    case ColumnType::kLong: return Column(ToUtf16(spec.name), kTypeLong, 4, true);
+    case ColumnType::kMemo: return Column(ToUtf16(definition.name), kTypeMemo, 0, false);
+    case ColumnType::kLong: return Column(ToUtf16(definition.name), kTypeLong, 4, true);
   }
   return {};
 }
@@ -145,7 +145,7 @@ PhysicalColumn UserColumn(const ColumnSpec& spec) {
 }  // namespace
 
 struct TableState {
-  TableSpec spec;
+  TableDefinition definition;
   TableLayout layout;
   uint32_t tdef_page = 0;
   std::optional<PageBuilder> data;  // the open data page, if any
@@ -238,7 +238,7 @@ struct DatabaseWriter::Impl {
 };
 
 Status DatabaseWriter::Impl::AddRow(TableState& t, const RowValues& values) {
-  const std::vector<ColumnSpec>& columns = t.spec.columns;
+  const std::vector<ColumnDefinition>& columns = t.definition.columns;
   if (values.size() != columns.size()) {
     return Status::InvalidArgument("row has " + std::to_string(values.size()) + " values, " +
                                    std::to_string(columns.size()) + " expected");
@@ -247,7 +247,7 @@ Status DatabaseWriter::Impl::AddRow(TableState& t, const RowValues& values) {
   std::vector<bool> is_memo(columns.size(), false);
   size_t minimal_variable = 0;  // with every memo out of the row
   for (size_t i = 0; i < columns.size(); ++i) {
-    const ColumnSpec& column = columns[i];
+    const ColumnDefinition& column = columns[i];
     auto fail = [&](const Status& s) {
       return Status::InvalidArgument("column " + std::to_string(i + 1) + " (" + column.name +
                                      "): " + s.message());
@@ -324,7 +324,7 @@ Status DatabaseWriter::Impl::WriteCatalogRows(std::vector<uint32_t>* pages) {
       {kCatalogTdefPage, kTablesContainerId, u"MSysObjects", kObjectTypeTable, kFlagsSystemObject},
   };
   for (const TableState& t : tables) {
-    objects.push_back({t.tdef_page, kTablesContainerId, ToUtf16(t.spec.name), kObjectTypeTable, 0});
+    objects.push_back({t.tdef_page, kTablesContainerId, ToUtf16(t.definition.name), kObjectTypeTable, 0});
   }
   const std::string date = F64Bytes(options.creation_date);
   for (const Object& o : objects) {
@@ -438,7 +438,7 @@ Status DatabaseWriter::Impl::Finish() {
 DatabaseWriter::DatabaseWriter(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 DatabaseWriter::~DatabaseWriter() = default;
 
-Status DatabaseWriter::Create(std::vector<TableSpec> tables, const DatabaseOptions& options,
+Status DatabaseWriter::Create(std::vector<TableDefinition> tables, const DatabaseOptions& options,
                               OutputFile* file, std::unique_ptr<DatabaseWriter>* writer) {
   auto impl = std::make_unique<Impl>();
   impl->options = options;
@@ -465,29 +465,29 @@ Status DatabaseWriter::Create(std::vector<TableSpec> tables, const DatabaseOptio
   }
   if (tables.empty()) return Status::InvalidArgument("no table to write");
 
-  impl->catalog.spec.name = "MSysObjects";
+  impl->catalog.definition.name = "MSysObjects";
   impl->catalog.layout = TableLayout(CatalogColumns(), options.sort_order);
   impl->catalog.tdef_page = kCatalogTdefPage;
   impl->next_page = kCatalogTdefPage + 1;
   for (size_t i = 0; i < tables.size(); ++i) {
-    TableSpec& spec = tables[i];
-    const std::string where = "table \"" + spec.name + "\": ";
-    Status s = CheckName(spec.name, "table name");
+    TableDefinition& definition = tables[i];
+    const std::string where = "table \"" + definition.name + "\": ";
+    Status s = CheckName(definition.name, "table name");
     if (!s.ok()) return s;
-    if (SameName(spec.name, "MSysObjects")) {
+    if (SameName(definition.name, "MSysObjects")) {
       return Status::InvalidArgument(where + "the name of the catalog table is reserved");
     }
     for (size_t j = 0; j < i; ++j) {
-      if (SameName(tables[j].name, spec.name)) {
-        return Status::InvalidArgument("duplicate table name \"" + spec.name + "\" (table " +
+      if (SameName(tables[j].name, definition.name)) {
+        return Status::InvalidArgument("duplicate table name \"" + definition.name + "\" (table " +
                                        std::to_string(j + 1) + " is \"" + tables[j].name + "\")");
       }
     }
-    if (spec.columns.empty()) return Status::InvalidArgument(where + "has no column");
-    TableSpec checked;
-    checked.name = spec.name;
+    if (definition.columns.empty()) return Status::InvalidArgument(where + "has no column");
+    TableDefinition checked;
+    checked.name = definition.name;
     std::vector<PhysicalColumn> physical;
-    for (ColumnSpec& column : spec.columns) {
+    for (ColumnDefinition& column : definition.columns) {
       if (column.type == ColumnType::kText &&
           (column.max_chars < 1 || column.max_chars > static_cast<int>(kMaxTextChars))) {
         return Status::InvalidArgument(where + "column \"" + column.name +
@@ -498,7 +498,7 @@ Status DatabaseWriter::Create(std::vector<TableSpec> tables, const DatabaseOptio
       if (!s.ok()) return Status::InvalidArgument(where + s.message());
     }
     TableState state;
-    state.spec = std::move(checked);
+    state.definition = std::move(checked);
     state.layout = TableLayout(std::move(physical), options.sort_order);
     if (state.layout.DefinitionSize() > kTdefMaxSize) {
       return Status::InvalidArgument(where + "its definition takes " +

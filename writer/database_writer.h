@@ -43,7 +43,7 @@ class DatabaseWriter {
   // case, column limits) and prepares the file. Returns OK and stores the
   // writer in *writer, or InvalidArgument ("table \"X\": ...").
   // REQUIRES: `file` outlives the writer; the writer never commits it.
-  static herbal::Status Create(std::vector<TableSpec> tables, const DatabaseOptions& options,
+  static herbal::Status Create(std::vector<TableDefinition> tables, const DatabaseOptions& options,
                                OutputFile* file, std::unique_ptr<DatabaseWriter>* writer);
 
   ~DatabaseWriter();

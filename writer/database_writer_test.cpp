@@ -300,8 +300,8 @@ class FailingFile : public OutputFile {
 
 TEST(BuildDatabaseTest, FailedWriteCommitsNothing) {
   CsvTable table;
-  table.spec.name = "T";
-  ASSERT_TRUE(ParseColumnList("N Long; M Memo", &table.spec).ok());
+  table.definition.name = "T";
+  ASSERT_TRUE(ParseColumnList("N Long; M Memo", &table.definition).ok());
   table.label = "T.csv";
   table.csv = "N,M\n1," + Cjk(10000) + "\n2,x\n";
   bool committed = false;
@@ -347,10 +347,10 @@ TEST(BuildDatabaseTest, UnwritableDirectoryIsAnIOError) {
 TEST(DatabaseWriterTest, MemoLimit) {
   MemoryFile file;
   std::unique_ptr<DatabaseWriter> writer;
-  TableSpec spec;
-  spec.name = "T";
-  ASSERT_TRUE(ParseColumnList("M Memo", &spec).ok());
-  ASSERT_TRUE(DatabaseWriter::Create({spec}, DatabaseOptions{}, &file, &writer).ok());
+  TableDefinition definition;
+  definition.name = "T";
+  ASSERT_TRUE(ParseColumnList("M Memo", &definition).ok());
+  ASSERT_TRUE(DatabaseWriter::Create({definition}, DatabaseOptions{}, &file, &writer).ok());
   const std::string too_long(8 * 1024 * 1024, 'a');  // 16 MiB of UTF-16
   EXPECT_EQ(writer->AddRow(0, {too_long}).message(),
             "column 1 (M): value takes 16777216 bytes, more than the 16777215 a memo holds");
@@ -360,10 +360,10 @@ TEST(DatabaseWriterTest, MemoLimit) {
 TEST(DatabaseWriterTest, WritesStraightToMemory) {
   MemoryFile file;
   std::unique_ptr<DatabaseWriter> writer;
-  TableSpec spec;
-  spec.name = "T";
-  ASSERT_TRUE(ParseColumnList("N Long; V Text(5)", &spec).ok());
-  ASSERT_TRUE(DatabaseWriter::Create({spec}, DatabaseOptions{}, &file, &writer).ok());
+  TableDefinition definition;
+  definition.name = "T";
+  ASSERT_TRUE(ParseColumnList("N Long; V Text(5)", &definition).ok());
+  ASSERT_TRUE(DatabaseWriter::Create({definition}, DatabaseOptions{}, &file, &writer).ok());
   ASSERT_TRUE(writer->AddRow(0, {"7", "abc"}).ok());
   // A bad row is refused and leaves the table as it was.
   EXPECT_EQ(writer->AddRow(0, {"x", "abc"}).message(),

@@ -84,14 +84,14 @@ herbal::Status ParseSchema(std::string_view text, const std::string& file_label,
         section = Section::kDatabase;
       } else if (name.substr(0, 6) == "table " || name.substr(0, 6) == "table\t") {
         TableSource table;
-        table.spec.name = std::string(Trim(name.substr(6)));
-        Status s = CheckName(table.spec.name, "table name");
+        table.definition.name = std::string(Trim(name.substr(6)));
+        Status s = CheckName(table.definition.name, "table name");
         if (!s.ok()) return error(line_no, s.message());
         for (size_t i = 0; i < schema.tables.size(); ++i) {
-          if (SameName(schema.tables[i].spec.name, table.spec.name)) {
-            return error(line_no, "duplicate table name \"" + table.spec.name + "\" (line " +
+          if (SameName(schema.tables[i].definition.name, table.definition.name)) {
+            return error(line_no, "duplicate table name \"" + table.definition.name + "\" (line " +
                                       std::to_string(table_lines[i]) + " is \"" +
-                                      schema.tables[i].spec.name + "\")");
+                                      schema.tables[i].definition.name + "\")");
           }
         }
         schema.tables.push_back(std::move(table));
@@ -130,12 +130,12 @@ herbal::Status ParseSchema(std::string_view text, const std::string& file_label,
                                               : (std::filesystem::path(base_dir) / path).string();
         }
       } else if (key == "column") {
-        TableSpec one;
+        TableDefinition one;
         s = ParseColumnList(value, &one);
         if (s.ok() && one.columns.size() != 1) {
           s = Status::InvalidArgument("one column per line");
         }
-        if (s.ok()) s = AddColumn(&table.spec, one.columns[0]);
+        if (s.ok()) s = AddColumn(&table.definition, one.columns[0]);
       } else {
         s = Status::InvalidArgument("unknown table key \"" + std::string(key) +
                                     "\" (csv, column)");
@@ -152,10 +152,10 @@ herbal::Status ParseSchema(std::string_view text, const std::string& file_label,
   for (size_t i = 0; i < schema.tables.size(); ++i) {
     const TableSource& table = schema.tables[i];
     if (table.csv_path.empty()) {
-      return error(table_lines[i], "table \"" + table.spec.name + "\" has no csv file");
+      return error(table_lines[i], "table \"" + table.definition.name + "\" has no csv file");
     }
-    if (table.spec.columns.empty()) {
-      return error(table_lines[i], "table \"" + table.spec.name + "\" has no column");
+    if (table.definition.columns.empty()) {
+      return error(table_lines[i], "table \"" + table.definition.name + "\" has no column");
     }
   }
   if (schema.tables.empty()) return error(std::max<size_t>(line_no, 1), "no table");

@@ -22,7 +22,7 @@
 namespace herbal::writer {
 
 struct TableSource {
-  TableSpec spec;
+  TableDefinition definition;
   std::string csv_path;  // as written, relative paths resolved against base_dir
 };
 

@@ -32,7 +32,7 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-herbal::Status ParseColumnType(std::string_view text, ColumnSpec* column) {
+herbal::Status ParseColumnType(std::string_view text, ColumnDefinition* column) {
   std::string_view t = Trim(text);
   auto unknown = [&] {
     return Status::InvalidArgument("unknown column type \"" + std::string(t) +
@@ -66,7 +66,7 @@ herbal::Status ParseColumnType(std::string_view text, ColumnSpec* column) {
   return Status::OK();
 }
 
-std::string ColumnTypeName(const ColumnSpec& column) {
+std::string ColumnTypeName(const ColumnDefinition& column) {
   switch (column.type) {
     case ColumnType::kText: return "Text(" + std::to_string(column.max_chars) + ")";
     case ColumnType::kMemo: return "Memo";
@@ -110,7 +110,7 @@ bool SameName(std::string_view a, std::string_view b) {
   return U_SUCCESS(error) && order == 0;
 }
 
-herbal::Status AddColumn(TableSpec* table, ColumnSpec column) {
+herbal::Status AddColumn(TableDefinition* table, ColumnDefinition column) {
   HERBAL_RETURN_IF_ERROR(CheckName(column.name, "column name"));
   for (size_t i = 0; i < table->columns.size(); ++i) {
     if (SameName(table->columns[i].name, column.name)) {
@@ -123,8 +123,8 @@ herbal::Status AddColumn(TableSpec* table, ColumnSpec column) {
   return Status::OK();
 }
 
-herbal::Status ParseColumnList(std::string_view text, TableSpec* table) {
-  TableSpec result = *table;
+herbal::Status ParseColumnList(std::string_view text, TableDefinition* table) {
+  TableDefinition result = *table;
   size_t index = 0;
   while (true) {
     size_t semi = text.find(';');
@@ -148,7 +148,7 @@ herbal::Status ParseColumnList(std::string_view text, TableSpec* table) {
       return Status::InvalidArgument(where + "\"" + std::string(entry) +
                                      "\" needs a name and a type");
     }
-    ColumnSpec column;
+    ColumnDefinition column;
     column.name = std::string(Trim(entry.substr(0, split)));
     Status status = ParseColumnType(entry.substr(split + 1), &column);
     if (status.ok()) status = AddColumn(&result, std::move(column));

@@ -14,23 +14,23 @@ namespace herbal::writer {
 
 enum class ColumnType { kText, kMemo, kLong };
 
-struct ColumnSpec {
+struct ColumnDefinition {
   std::string name;
   ColumnType type = ColumnType::kText;
   int max_chars = 255;  // Text only: the n of Text(n), in UTF-16 code units
 };
 
-struct TableSpec {
+struct TableDefinition {
   std::string name;
-  std::vector<ColumnSpec> columns;
+  std::vector<ColumnDefinition> columns;
 };
 
 // "Text(50)", "Memo" or "Long" (keywords in any letter case, blanks allowed
 // around the parentheses). Returns InvalidArgument naming the token otherwise.
-herbal::Status ParseColumnType(std::string_view text, ColumnSpec* column);
+herbal::Status ParseColumnType(std::string_view text, ColumnDefinition* column);
 
 // The type as it is written: "Text(50)", "Memo", "Long".
-std::string ColumnTypeName(const ColumnSpec& column);
+std::string ColumnTypeName(const ColumnDefinition& column);
 
 // Checks an object name (table or column) as Access does: 1 to 64
 // characters, valid UTF-8, no leading blank, no control character and none of
@@ -43,12 +43,12 @@ bool SameName(std::string_view a, std::string_view b);
 
 // Appends `column` to `table` after checking its name and that no earlier
 // column has the same name (letter case ignored). On error `table` is unchanged.
-herbal::Status AddColumn(TableSpec* table, ColumnSpec column);
+herbal::Status AddColumn(TableDefinition* table, ColumnDefinition column);
 
 // Parses a column list "TYPE Text(50); 药物名称 Text(50); 附注 Memo; N Long":
 // entries separated by ';', each a name and a type separated by the last run
 // of blanks. Errors name the entry ("column 3: ...").
-herbal::Status ParseColumnList(std::string_view text, TableSpec* table);
+herbal::Status ParseColumnList(std::string_view text, TableDefinition* table);
 
 }  // namespace herbal::writer
 

@@ -5,9 +5,9 @@
 namespace herbal::writer {
 namespace {
 
-std::string Describe(const TableSpec& t) {
+std::string Describe(const TableDefinition& t) {
   std::string out;
-  for (const ColumnSpec& c : t.columns) out += "[" + c.name + ":" + ColumnTypeName(c) + "]";
+  for (const ColumnDefinition& c : t.columns) out += "[" + c.name + ":" + ColumnTypeName(c) + "]";
   return out;
 }
 
@@ -22,7 +22,7 @@ TEST(TableSchemaTest, ParsesColumnLists) {
       {"Order Details  MEMO", "[Order Details:Memo]"},  // a name with a blank
   };
   for (const Case& c : cases) {
-    TableSpec t;
+    TableDefinition t;
     Status s = ParseColumnList(c.text, &t);
     ASSERT_TRUE(s.ok()) << c.text << ": " << s.ToString();
     EXPECT_EQ(Describe(t), c.expected);
@@ -47,7 +47,7 @@ TEST(TableSchemaTest, RejectsBadColumnLists) {
                     "names"},
   };
   for (const Case& c : cases) {
-    TableSpec t;
+    TableDefinition t;
     Status s = ParseColumnList(c.text, &t);
     EXPECT_EQ(s.message(), c.message) << c.text;
     EXPECT_TRUE(t.columns.empty()) << c.text;

@@ -56,7 +56,7 @@ constexpr DriverRow kDriverTable[] = {
     {DriverError::kIndicatorRequired, {"22002", "Indicator variable required but not supplied"}},
     {DriverError::kNumericOutOfRange, {"22003", "Numeric value out of range"}},
     {DriverError::kDatetimeOverflow, {"22008", "Datetime field overflow"}},
-    {DriverError::kInvalidCharacterValue, {"22018", "Invalid character value for cast specification"}},
+    {DriverError::kInvalidCharacterValue, {"22018", "Invalid character value for cast"}},
     {DriverError::kInvalidCursorState, {"24000", "Invalid cursor state"}},
     {DriverError::kGeneral, {"HY000", "General error"}},
     {DriverError::kMemory, {"HY001", "Memory allocation error"}},

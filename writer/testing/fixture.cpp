@@ -11,8 +11,8 @@ herbal::Status WriteFixtureDatabase(const std::string& path,
   std::vector<CsvTable> csv_tables;
   for (const FixtureTable& t : tables) {
     CsvTable table;
-    table.spec.name = t.name;
-    Status s = ParseColumnList(t.columns, &table.spec);
+    table.definition.name = t.name;
+    Status s = ParseColumnList(t.columns, &table.definition);
     if (!s.ok()) return Status::InvalidArgument("table \"" + t.name + "\": " + s.message());
     table.label = t.name + ".csv";
     table.csv = t.csv;
