@@ -3,40 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "common/unicode.h"
-#include "writer/csv_reader.h"
 #include "writer/jet_header.h"
+#include "writer/testing/csv_compare.h"
 #include "writer/testing/run_command.h"
 
 namespace herbal::writer {
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Records of CSV text; NULL and empty text are both "", as mdb-export cannot
+// Rows of CSV text; NULL and empty text are both "", as mdb-export cannot
 // tell them apart.
 std::vector<std::vector<std::string>> Parse(std::string_view text, bool null_word) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  CsvReader reader(text);
-  std::vector<std::vector<std::string>> rows;
-  CsvRecord record;
-  bool done = false;
-  while (true) {
-    Status s = reader.Next(&record, &done);
-    EXPECT_TRUE(s.ok()) << s.ToString();
-    if (!s.ok() || done) break;
-    std::vector<std::string> row;
-    for (const auto& f : record) row.push_back(!f || (null_word && *f == "NULL") ? "" : *f);
-    rows.push_back(std::move(row));
-  }
+  std::string error;
+  auto rows = CsvRows(text, null_word, &error);
+  EXPECT_EQ(error, "");
   return rows;
 }
 

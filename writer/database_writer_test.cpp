@@ -14,6 +14,7 @@
 #include "writer/jet4_layout.h"
 #include "writer/jet_header.h"
 #include "writer/memory_file.h"
+#include "writer/testing/csv_compare.h"
 #include "writer/testing/fixture.h"
 #include "writer/testing/libmdb_reader.h"
 #include "writer/testing/run_command.h"
@@ -21,13 +22,6 @@
 
 namespace herbal::writer {
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Output of an mdbtools command that must succeed silently on stderr.
 std::string Mdb(const std::vector<std::string>& argv) {
@@ -40,19 +34,9 @@ std::string Mdb(const std::vector<std::string>& argv) {
 // mdb-export's CSV parsed back; NULL (printed as the unquoted word) and empty
 // text both come back as "", since mdb-export prints both the same way.
 std::vector<std::vector<std::string>> Export(const std::string& path, const std::string& table) {
-  std::string out = Mdb({"mdb-export", "-0", "NULL", path, table});
-  CsvReader reader(out);
-  std::vector<std::vector<std::string>> rows;
-  CsvRecord record;
-  bool done = false;
-  while (true) {
-    Status s = reader.Next(&record, &done);
-    EXPECT_TRUE(s.ok()) << s.ToString();
-    if (!s.ok() || done) break;
-    std::vector<std::string> row;
-    for (const auto& field : record) row.push_back(!field || *field == "NULL" ? "" : *field);
-    rows.push_back(std::move(row));
-  }
+  std::string error;
+  auto rows = CsvRows(Mdb({"mdb-export", "-0", "NULL", path, table}), true, &error);
+  EXPECT_EQ(error, "");
   return rows;
 }
 

@@ -7,23 +7,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+
+#include "writer/testing/csv_compare.h"
 
 extern char** environ;
 
 namespace herbal::writer {
-namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-}  // namespace
-
 CommandResult RunCommand(const std::vector<std::string>& argv) {
   CommandResult result;
   char out_name[] = "/tmp/herbal-cmd-out-XXXXXX";
