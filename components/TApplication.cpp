@@ -1,12 +1,14 @@
 #include "components/TApplication.h"
 
 #include <cxxabi.h>
+#include <fontconfig/fontconfig.h>
 
 #include <QApplication>
 #include <QFileInfo>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <typeinfo>
 
 #include "components/ClassicLook.h"
@@ -88,6 +90,11 @@ void TApplication::Initialize() {
     static int argc = 1;
     static char name[] = "Project1";
     static char* argv[] = {name, nullptr};
+    // Reading the system's font configuration takes milliseconds and needs
+    // no Qt; it runs while Qt connects to the display and loads its plugins,
+    // so that the first text measurement finds it done (joined at the end
+    // of this block).
+    std::jthread font_configuration([] { FcInit(); });
     qt_ = std::make_unique<QApplication>(argc, argv);
   }
   auto* app = qobject_cast<QApplication*>(QApplication::instance());

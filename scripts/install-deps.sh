@@ -14,7 +14,7 @@ packages=(
   libicu-dev
   libsqliteodbc sqlite3
   python3-pyodbc python3-icu
-  fonts-noto-cjk
+  fonts-noto-cjk libfontconfig-dev
   xvfb xauth openbox x11-utils imagemagick xdotool
 )
 
