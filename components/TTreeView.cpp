@@ -54,6 +54,12 @@ class TTreeView::Model : public QAbstractItemModel {
     if (node == nullptr || role != Qt::DisplayRole) return {};
     return ToQString(node->Text());
   }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    // The header is hidden. Sizing the column from its text would measure
+    // that text in bold, and load a bold face that is never drawn.
+    if (role == Qt::SizeHintRole) return QSize(0, 0);
+    return QAbstractItemModel::headerData(section, orientation, role);
+  }
   Qt::ItemFlags flags(const QModelIndex& index) const override {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
   }
