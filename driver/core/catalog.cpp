@@ -104,14 +104,16 @@ Status ReadCatalog(const JetFile& file, const TextDecoder& text,
           values.Decode(objects.columns[type_col], page, fields[type_col], &type));
       HERBAL_RETURN_IF_ERROR(
           values.Decode(objects.columns[flags_col], page, fields[flags_col], &flags));
-      if (type.is_null || id.is_null) continue;
-      if (IntegerOf(type) != kObjectTable) continue;
-      // libmdb parses the property block of every table entry.
-      if (!fields[props_col].is_null && fields[props_col].length > 0) {
+      // libmdb parses the property block of every table entry, and of
+      // entries whose type or id is NULL, which it may read as a table.
+      const bool maybe_table = type.is_null || IntegerOf(type) == kObjectTable;
+      if (maybe_table && !fields[props_col].is_null && fields[props_col].length > 0) {
         HERBAL_RETURN_IF_ERROR(
             values.Decode(objects.columns[props_col], page, fields[props_col], &props));
         HERBAL_RETURN_IF_ERROR(CheckPropertyBlock(props.bytes, Utf16ToUtf8(name.text)));
       }
+      if (type.is_null || id.is_null) continue;
+      if (IntegerOf(type) != kObjectTable) continue;
       CatalogTable t;
       const uint32_t object_id = static_cast<uint32_t>(IntegerOf(id));
       const uint32_t tdef_page = object_id & 0x00FFFFFF;

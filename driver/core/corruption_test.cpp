@@ -239,5 +239,28 @@ TEST(FuzzRegression, DamagedPropertyBlockInJet3Sample) {
   EXPECT_FALSE(s.ok());
 }
 
+// The catalog's Type column numbered beyond every row: we read the type as
+// NULL, libmdb reads a null-mask bit past the mask and takes the rows for
+// tables, then leaks on a property block that repeats "ColumnOrder".
+TEST(FuzzRegression, CatalogTypeColumnOutOfRangeWithRepeatedProperty) {
+  const char* src = std::getenv("HERBAL_SOURCE_DIR");
+  const std::string sample =
+      std::string(src ? src : ".") + "/../shared/access-samples/delColTestV2000.mdb";
+  if (!std::filesystem::exists(sample)) GTEST_SKIP() << "Access sample files not found: " << sample;
+  std::string bytes = ReadAll(sample);
+  const std::pair<size_t, uint8_t> edits[] = {
+      {8685, 0x02}, {96850, 0x4F}, {96852, 0x72}, {96856, 0x65}, {96858, 0x72}};
+  for (const auto& [at, value] : edits) bytes[at] = static_cast<char>(value);
+  writer::TempDir dir;
+  const std::string path = dir.File("regress.mdb");
+  WriteAll(path, bytes);
+  OpenOptions options;
+  options.path = path;
+  std::unique_ptr<Database> db;
+  Status s = Database::Open(options, &db);
+  EXPECT_EQ(Status::Code::kCorruption, s.code()) << s.ToString();
+  EXPECT_NE(std::string::npos, s.message().find("property given twice")) << s.message();
+}
+
 }  // namespace
 }  // namespace herbal::driver

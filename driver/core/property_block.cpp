@@ -30,6 +30,46 @@ int ValueSize(uint8_t type) {
   }
 }
 
+// A property name as libmdb keys it: decoded from UTF-16LE (or from Jet's
+// compressed form, marked by FF FE), a lone surrogate turned into '?', and cut
+// at the first NUL, since its table compares C strings. Two names with the
+// same key make libmdb leak the second value.
+std::u16string LibmdbNameKey(std::string_view raw) {
+  std::u16string units;
+  const bool compressed = raw.size() >= 2 && static_cast<uint8_t>(raw[0]) == 0xFF &&
+                          static_cast<uint8_t>(raw[1]) == 0xFE;
+  if (compressed) {
+    bool one_byte = true;
+    for (size_t i = 2; i < raw.size();) {
+      if (raw[i] == '\0') {
+        one_byte = !one_byte;
+        ++i;
+      } else if (one_byte) {
+        units.push_back(static_cast<uint8_t>(raw[i++]));
+      } else if (i + 1 < raw.size()) {
+        units.push_back(GetU16(raw.data() + i));
+        i += 2;
+      } else {
+        break;
+      }
+    }
+  } else {
+    for (size_t i = 0; i + 1 < raw.size(); i += 2) units.push_back(GetU16(raw.data() + i));
+  }
+  std::u16string key;
+  for (size_t i = 0; i < units.size() && units[i] != 0; ++i) {
+    const char16_t u = units[i];
+    const bool high = u >= 0xD800 && u <= 0xDBFF, low = u >= 0xDC00 && u <= 0xDFFF;
+    if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      key.push_back(u);
+      key.push_back(units[++i]);
+    } else {
+      key.push_back(high || low ? u'?' : u);
+    }
+  }
+  return key;
+}
+
 }  // namespace
 
 Status CheckPropertyBlock(std::string_view block, const std::string& table) {
@@ -42,7 +82,7 @@ Status CheckPropertyBlock(std::string_view block, const std::string& table) {
                            block.substr(0, 4) != std::string_view("MR2\0", 4))) {
     return bad("neither an MR2 nor a KKD block");
   }
-  std::vector<std::string_view> names;
+  std::vector<std::u16string> names;
   for (size_t pos = 4; pos < block.size();) {
     if (pos + kRecordHeader > block.size()) return bad("record header cut short");
     const uint32_t record_len = GetU32(block.data() + pos);
@@ -58,14 +98,14 @@ Status CheckPropertyBlock(std::string_view block, const std::string& table) {
         const uint16_t len = GetU16(body.data() + p);
         p += 2;
         if (len > body.size() - p) return bad("name longer than its list");
-        names.push_back(body.substr(p, len));
+        names.push_back(LibmdbNameKey(body.substr(p, len)));
         p += len;
       }
     } else if (type <= 2 && !names.empty()) {
       if (body.size() < 6) return bad("property record too short");
       const uint16_t name_len = GetU16(body.data() + 4);
       if (6u + name_len > body.size()) return bad("property record name out of range");
-      std::set<std::string_view> seen;
+      std::set<std::u16string> seen;
       for (size_t p = 6u + name_len; p < body.size();) {
         if (p + kValueHeader > body.size()) return bad("property value header cut short");
         const uint16_t len = GetU16(body.data() + p);
