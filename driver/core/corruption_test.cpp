@@ -216,50 +216,42 @@ TEST_F(CorruptionTest, HeaderDamage) {
 }
 
 // Inputs the fuzzer found, rebuilt from the Access sample they were mutated
-// from (the samples stay outside the repository).
-TEST(FuzzRegression, DamagedPropertyBlockInJet3Sample) {
+// from as (offset, new byte) edits; the samples stay outside the repository.
+TEST(FuzzRegression, DamagedSamplesAreRefusedBeforeLibmdbLeaks) {
+  const struct {
+    const char* sample;
+    std::vector<std::pair<size_t, uint8_t>> edits;
+    const char* message;
+  } cases[] = {
+      // A catalog row's property block with a repeated property and values
+      // of unknown types.
+      {"testV1997.mdb",
+       {{25241, 0x60}, {32176, 0x28}, {71279, 0x57}, {71280, 0x0A}, {71281, 0x00}, {71282, 0x32},
+        {92746, 0xFF}, {92747, 0x03}, {96485, 0x00}, {96486, 0x02}, {96487, 0x08}},
+       "property block of table"},
+      // The catalog's Type column numbered beyond every row: we read the type
+      // as NULL, libmdb reads a null-mask bit past the mask and takes the rows
+      // for tables, then leaks on a block that repeats "ColumnOrder".
+      {"delColTestV2000.mdb",
+       {{8685, 0x02}, {96850, 0x4F}, {96852, 0x72}, {96856, 0x65}, {96858, 0x72}},
+       "property given twice"},
+  };
   const char* src = std::getenv("HERBAL_SOURCE_DIR");
-  const std::string sample = std::string(src ? src : ".") + "/../shared/access-samples/testV1997.mdb";
-  if (!std::filesystem::exists(sample)) GTEST_SKIP() << "Access sample files not found: " << sample;
-  std::string bytes = ReadAll(sample);
-  // (offset, new byte): a catalog row's property block with a repeated
-  // property and values of unknown types, which libmdb 1.0.0 leaks on.
-  const std::pair<size_t, uint8_t> edits[] = {
-      {25241, 0x60}, {32176, 0x28}, {71279, 0x57}, {71280, 0x0A}, {71281, 0x00}, {71282, 0x32},
-      {92746, 0xFF}, {92747, 0x03}, {96485, 0x00}, {96486, 0x02}, {96487, 0x08}};
-  for (const auto& [at, value] : edits) bytes[at] = static_cast<char>(value);
   writer::TempDir dir;
-  const std::string path = dir.File("regress.mdb");
-  WriteAll(path, bytes);
-  OpenOptions options;
-  options.path = path;
-  std::unique_ptr<Database> db;
-  Status s = Database::Open(options, &db);
-  EXPECT_TRUE(CleanError(s)) << s.ToString();
-  EXPECT_FALSE(s.ok());
-}
-
-// The catalog's Type column numbered beyond every row: we read the type as
-// NULL, libmdb reads a null-mask bit past the mask and takes the rows for
-// tables, then leaks on a property block that repeats "ColumnOrder".
-TEST(FuzzRegression, CatalogTypeColumnOutOfRangeWithRepeatedProperty) {
-  const char* src = std::getenv("HERBAL_SOURCE_DIR");
-  const std::string sample =
-      std::string(src ? src : ".") + "/../shared/access-samples/delColTestV2000.mdb";
-  if (!std::filesystem::exists(sample)) GTEST_SKIP() << "Access sample files not found: " << sample;
-  std::string bytes = ReadAll(sample);
-  const std::pair<size_t, uint8_t> edits[] = {
-      {8685, 0x02}, {96850, 0x4F}, {96852, 0x72}, {96856, 0x65}, {96858, 0x72}};
-  for (const auto& [at, value] : edits) bytes[at] = static_cast<char>(value);
-  writer::TempDir dir;
-  const std::string path = dir.File("regress.mdb");
-  WriteAll(path, bytes);
-  OpenOptions options;
-  options.path = path;
-  std::unique_ptr<Database> db;
-  Status s = Database::Open(options, &db);
-  EXPECT_EQ(Status::Code::kCorruption, s.code()) << s.ToString();
-  EXPECT_NE(std::string::npos, s.message().find("property given twice")) << s.message();
+  for (const auto& c : cases) {
+    const std::string sample = std::string(src ? src : ".") + "/../shared/access-samples/" + c.sample;
+    if (!std::filesystem::exists(sample)) GTEST_SKIP() << "Access sample files not found: " << sample;
+    std::string bytes = ReadAll(sample);
+    for (const auto& [at, value] : c.edits) bytes[at] = static_cast<char>(value);
+    const std::string path = dir.File(c.sample);
+    WriteAll(path, bytes);
+    OpenOptions options;
+    options.path = path;
+    std::unique_ptr<Database> db;
+    Status s = Database::Open(options, &db);
+    EXPECT_EQ(Status::Code::kCorruption, s.code()) << c.sample << ": " << s.ToString();
+    EXPECT_NE(std::string::npos, s.message().find(c.message)) << c.sample << ": " << s.message();
+  }
 }
 
 }  // namespace
