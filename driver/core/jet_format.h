@@ -8,14 +8,18 @@
 #include <vector>
 
 #include "driver/core/engine.h"
+#include "writer/jet4_layout.h"
 
 namespace herbal::driver {
 
-// Page types (byte 0 of a page).
-constexpr uint8_t kPageData = 0x01;
-constexpr uint8_t kPageTableDef = 0x02;
-constexpr uint32_t kCatalogPage = 2;           // MSysObjects' table definition
-constexpr uint32_t kLongValueOwner = 0x4C41564C;  // "LVAL", owner of long-value pages
+// Page types (byte 0 of a page) and long-value flags, the same in Jet 3 and
+// Jet 4 files; the writer's layout names them.
+constexpr uint8_t kPageData = writer::jet4::kPageTypeData;
+constexpr uint8_t kPageTableDef = writer::jet4::kPageTypeTableDef;
+constexpr uint32_t kCatalogPage = 2;  // MSysObjects' table definition
+constexpr uint32_t kLongValueOwner = writer::jet4::kLvalOwner;  // owner of long-value pages
+constexpr uint32_t kLongValueInline = writer::jet4::kMemoInline;
+constexpr uint32_t kLongValueSingleRow = writer::jet4::kMemoSingleRow;
 
 // Flags in the high bits of a row offset; the low 13 bits are the offset.
 constexpr uint16_t kRowDeletedOrMoved = 0x8000;  // deleted, or the target of an overflow

@@ -8,10 +8,8 @@ namespace {
 using writer::GetU16;
 using writer::GetU32;
 
-constexpr uint32_t kLongValueInline = 0x80000000;
-constexpr uint32_t kLongValueSingleRow = 0x40000000;
 constexpr uint32_t kLongValueLengthMask = 0x3FFFFFFF;
-constexpr size_t kLongValueHeader = 12;
+constexpr size_t kLongValueHeader = writer::jet4::kMemoHeaderSize;
 
 Status RowError(uint32_t page_no, uint16_t row, const std::string& what) {
   return Status::Corruption("damaged Access file: page " + std::to_string(page_no) + " row " +
