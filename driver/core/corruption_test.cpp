@@ -168,6 +168,21 @@ TEST_F(CorruptionTest, StructuresThatCrashLibmdbAreRefusedFirst) {
     EXPECT_NE(std::string::npos, s.message().find("do not fit the definition")) << s.message();
   }
   {
+    // The catalog's owned-pages map starts at page 2^31: libmdb reads its
+    // pages as negative numbers and falls back to taking every page of the
+    // file for the catalog's.
+    std::string bytes = bytes_;
+    const uint32_t map_row = writer::GetU32(bytes.data() + 2 * kPage + 55);
+    const char* map_page = bytes.data() + (map_row >> 8) * kPage;
+    const size_t row_at = writer::GetU16(map_page + 14 + 2 * (map_row & 0xFF)) & 0x1FFF;
+    ASSERT_EQ(0, map_page[row_at]);  // an inline map: [0][u32 first page][bitmap]
+    writer::PutU32(bytes.data() + (map_row >> 8) * kPage + row_at + 1, 0x80000000u);
+    Status s = Try(bytes);
+    EXPECT_EQ(Status::Code::kInvalidArgument, s.code()) << s.ToString();
+    EXPECT_NE(std::string::npos, s.message().find("owned-pages map starts at page 2147483648"))
+        << s.message();
+  }
+  {
     // The catalog definition on page 2 is gone.
     std::string bytes = bytes_;
     bytes[2 * kPage] = 0x01;

@@ -1,6 +1,7 @@
 #include "driver/core/table_definition.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 
 #include "driver/core/row_reader.h"
@@ -144,6 +145,14 @@ Status ReadTableDef(const JetFile& file, const TextDecoder& text, uint32_t tdef_
   const uint8_t type = static_cast<uint8_t>(map[0]);
   if (type == kMapInline) {
     if (map.size() < 5) return TdefError(tdef_page, "its owned-pages map row is too short");
+    // libmdb returns the pages of this map as signed 32-bit numbers and, on
+    // a negative one, falls back to reading every page of the file as the
+    // table's, property blocks and all.
+    const uint32_t first = GetU32(map.data() + 1);
+    if (static_cast<uint64_t>(first) + (map.size() - 5) * 8 > INT32_MAX) {
+      return TdefError(tdef_page, "its owned-pages map starts at page " + std::to_string(first) +
+                                      ", past every page number");
+    }
   } else if (type == kMapReference) {
     for (size_t k = 1; k + 4 <= map.size(); k += 4) {
       uint32_t bitmap_page = GetU32(map.data() + k);
