@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "driver/core/engine.h"
@@ -34,7 +35,13 @@ void Run(Database* db, const std::u16string& sql, const std::vector<Parameter>& 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/fuzz_open_file." + std::to_string(getpid()) + ".mdb";
+  // libmdb opens files by name; a file in memory (/dev/shm) spares the disk
+  // a write per input.
+  static const std::string path = [] {
+    const char* dir = std::getenv("TMPDIR");
+    if (dir == nullptr) dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    return std::string(dir) + "/fuzz_open_file." + std::to_string(getpid()) + ".mdb";
+  }();
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return 0;
   std::fwrite(data, 1, size, f);
