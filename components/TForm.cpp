@@ -65,6 +65,7 @@ TWindowState TForm::WindowState() const {
 }
 
 void TForm::SetWindowState(TWindowState state) {
+  state_set_by_program_ = true;
   switch (state) {
     case wsNormal:
       setWindowState(Qt::WindowNoState);
@@ -76,6 +77,7 @@ void TForm::SetWindowState(TWindowState state) {
       setWindowState(Qt::WindowMaximized);
       break;
   }
+  state_set_by_program_ = false;
 }
 
 void TForm::SetFormStyle(TFormStyle style) {
@@ -168,6 +170,20 @@ bool TForm::event(QEvent* event) {
     case QEvent::Expose:
     case QEvent::WindowActivate:
       AdoptPlatformFrame();
+      break;
+    case QEvent::WindowStateChange:
+      // Some window managers (openbox) offer minimising to every window,
+      // whatever it asks for; a form without a minimise button comes back.
+      // A modal dialog would otherwise vanish and leave its owner disabled.
+      if ((windowState() & Qt::WindowMinimized) && !(border_icons_ & biMinimize) &&
+          !state_set_by_program_) {
+        QTimer::singleShot(0, this, [this] {
+          if (!(windowState() & Qt::WindowMinimized)) return;
+          setWindowState(windowState() & ~Qt::WindowMinimized);
+          raise();
+          activateWindow();
+        });
+      }
       break;
     default:
       break;

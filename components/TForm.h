@@ -120,6 +120,7 @@ class TForm : public QWidget, public TWinControl, public TObject {
   QSize outer_size_{320, 240};
   QMargins frame_;
   bool frame_from_platform_ = false;
+  bool state_set_by_program_ = false;  // during SetWindowState
   QEventLoop* modal_loop_ = nullptr;
   TModalResult modal_result_ = mrNone;
 };

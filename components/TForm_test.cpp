@@ -150,4 +150,27 @@ TEST_F(Form, AFixedBorderWithMaximiseButtonMaximisesAndGoesBack) {
   EXPECT_EQ(form->size(), QSize(741, 519));
 }
 
+TEST_F(Form, AFormWithoutMinimiseButtonComesBackWhenTheWindowManagerMinimisesIt) {
+  struct {
+    TBorderIcons icons;
+    TWindowState after;
+  } cases[] = {{biSystemMenu, wsNormal}, {biSystemMenu | biMinimize, wsMinimized}};
+  for (const auto& c : cases) {
+    TFormPtr<TForm> form = NewForm<TForm>(Application);
+    form->SetBorderIcons(c.icons);
+    form->Show();
+    // As a window manager's minimise arrives: not through SetWindowState.
+    form->setWindowState(Qt::WindowMinimized);
+    QTest::qWait(50);
+    EXPECT_EQ(form->WindowState(), c.after) << c.icons;
+  }
+  // The program itself may still minimise such a form.
+  TFormPtr<TForm> form = NewForm<TForm>(Application);
+  form->SetBorderIcons(biSystemMenu);
+  form->Show();
+  form->SetWindowState(wsMinimized);
+  QTest::qWait(50);
+  EXPECT_EQ(form->WindowState(), wsMinimized);
+}
+
 }  // namespace
