@@ -104,8 +104,9 @@ Status ReadCatalog(const JetFile& file, const TextDecoder& text,
           values.Decode(objects.columns[type_col], page, fields[type_col], &type));
       HERBAL_RETURN_IF_ERROR(
           values.Decode(objects.columns[flags_col], page, fields[flags_col], &flags));
-      // libmdb parses the property block of every table entry, and of
-      // entries whose type or id is NULL, which it may read as a table.
+      // libmdb parses the property block of every table entry, whatever its
+      // id, and of entries whose type reads as NULL here, which it may take
+      // for tables.
       const bool maybe_table = type.is_null || IntegerOf(type) == kObjectTable;
       if (maybe_table && !fields[props_col].is_null && fields[props_col].length > 0) {
         HERBAL_RETURN_IF_ERROR(
