@@ -166,6 +166,7 @@ bool TForm::event(QEvent* event) {
   const bool handled = QWidget::event(event);
   switch (event->type()) {
     case QEvent::Move:
+    case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Expose:
     case QEvent::WindowActivate:
