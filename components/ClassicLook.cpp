@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QStringList>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -31,6 +32,19 @@ QPalette ClassicPalette() {
   return palette;
 }
 
+// "宋体" and the Song faces of other systems, then any CJK face.
+QStringList SongFamilies() {
+  return {QString::fromUtf8("宋体"),
+          QStringLiteral("SimSun"),
+          QStringLiteral("NSimSun"),
+          QStringLiteral("Songti SC"),
+          QStringLiteral("Noto Serif CJK SC"),
+          QStringLiteral("Source Han Serif SC"),
+          QStringLiteral("AR PL UMing CN"),
+          QStringLiteral("Noto Sans CJK SC"),
+          QStringLiteral("WenQuanYi Micro Hei")};
+}
+
 }  // namespace
 
 void ApplyClassicLook(QApplication& app) {
@@ -42,12 +56,15 @@ void ApplyClassicLook(QApplication& app) {
 }
 
 QFont WindowFont() {
+  // Latin text in a sans face; Chinese in the Song face, as Chinese Windows
+  // links "MS Sans Serif" to SimSun. One CJK face then serves the whole
+  // window, which also spares loading a second one at start-up.
   QFont font;
-  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                    QStringLiteral("Tahoma"), QStringLiteral("Arial"),
-                    QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
-                    QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC"),
-                    QStringLiteral("Sans Serif")});
+  font.setFamilies(QStringList{QStringLiteral("MS Sans Serif"),
+                               QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"),
+                               QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                               QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")} +
+                   SongFamilies() + QStringList{QStringLiteral("Sans Serif")});
   font.setPixelSize(11);
   font.setWeight(QFont::Normal);
   font.setStyleHint(QFont::SansSerif);
@@ -56,10 +73,7 @@ QFont WindowFont() {
 
 QFont SongFont(int pixel_height) {
   QFont font;
-  font.setFamilies({QString::fromUtf8("宋体"), QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
-                    QStringLiteral("Songti SC"), QStringLiteral("Noto Serif CJK SC"),
-                    QStringLiteral("Source Han Serif SC"), QStringLiteral("AR PL UMing CN"),
-                    QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")});
+  font.setFamilies(SongFamilies());
   font.setPixelSize(pixel_height);
   font.setWeight(QFont::Normal);
   font.setStyleHint(QFont::Serif);

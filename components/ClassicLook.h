@@ -15,7 +15,7 @@ class QApplication;
 void ApplyClassicLook(QApplication& app);
 
 // "MS Sans Serif", 8 point: a sans face with a character height of 11 px,
-// falling back to a CJK sans face for Chinese characters.
+// falling back to the Song faces of SongFont for Chinese characters.
 QFont WindowFont();
 
 // "宋体" (Song) with the given character height in pixels, falling back to
