@@ -36,8 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 
 double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 double Median(std::vector<double> v) {
@@ -79,9 +78,9 @@ class Connection {
     SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
     std::u16string in = U(connection_string);
-    Check(SQLDriverConnectW(dbc_, nullptr, W(in), SQL_NTS, nullptr, 0, nullptr,
-                            SQL_DRIVER_NOPROMPT),
-          SQL_HANDLE_DBC, dbc_, connection_string.c_str());
+    Check(
+        SQLDriverConnectW(dbc_, nullptr, W(in), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
+        SQL_HANDLE_DBC, dbc_, connection_string.c_str());
   }
   ~Connection() {
     SQLDisconnect(dbc_);
@@ -231,8 +230,8 @@ double LookupWithLiterals(Connection& db, const std::vector<Herb>& sample) {
   std::vector<double> times;
   for (const Herb& herb : sample) {
     // mdbtools' SQL takes names outside ASCII only in brackets.
-    std::u16string sql = u"Select * From EH_QORVA_CONTENT where [TYPE]=" +
-                         Literal(herb.category) + u" and [药物名称]=" + Literal(herb.name);
+    std::u16string sql = u"Select * From EH_QORVA_CONTENT where [TYPE]=" + Literal(herb.category) +
+                         u" and [药物名称]=" + Literal(herb.name);
     double start = Now();
     Check(SQLExecDirectW(stmt, W(sql), SQL_NTS), SQL_HANDLE_STMT, stmt, "literal lookup");
     if (ReadFirstRow(stmt) == 0) Die("literal lookup found nothing");
@@ -267,21 +266,27 @@ int main(int argc, char** argv) {
   std::string keep;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string flag = argv[i];
-    if (flag == "--categories") categories = std::atoi(argv[i + 1]);
-    else if (flag == "--herbs") herbs = std::atoi(argv[i + 1]);
-    else if (flag == "--lookups") lookups = std::atoi(argv[i + 1]);
-    else if (flag == "--keep") keep = argv[i + 1];
-    else Die("unknown option " + flag);
+    if (flag == "--categories")
+      categories = std::atoi(argv[i + 1]);
+    else if (flag == "--herbs")
+      herbs = std::atoi(argv[i + 1]);
+    else if (flag == "--lookups")
+      lookups = std::atoi(argv[i + 1]);
+    else if (flag == "--keep")
+      keep = argv[i + 1];
+    else
+      Die("unknown option " + flag);
   }
-  const fs::path dir = keep.empty() ? fs::temp_directory_path() / ("driver_bench." + std::to_string(getpid()))
-                                    : fs::path(keep);
+  const fs::path dir =
+      keep.empty() ? fs::temp_directory_path() / ("driver_bench." + std::to_string(getpid()))
+                   : fs::path(keep);
   fs::create_directories(dir);
   const fs::path mdb = dir / "herbs.mdb";
   const fs::path sqlite = dir / "herbs.sqlite";
 
   if (!fs::exists(mdb)) {
-    Shell(Quote(HERBAL_GEN_HERBS) + " " + std::to_string(categories) + " " +
-          std::to_string(herbs) + " " + Quote(mdb.string()) + " > /dev/null");
+    Shell(Quote(HERBAL_GEN_HERBS) + " " + std::to_string(categories) + " " + std::to_string(herbs) +
+          " " + Quote(mdb.string()) + " > /dev/null");
   }
   const double file_mb = static_cast<double>(fs::file_size(mdb)) / (1 << 20);
 
@@ -324,15 +329,16 @@ int main(int argc, char** argv) {
       TimeShell("mdb-export " + Quote(mdb.string()) + " EH_QORVA_TYPE > /dev/null && mdb-export " +
                     Quote(mdb.string()) + " EH_QORVA_CONTENT > /dev/null",
                 3);
-  std::printf("\ntree build (%zu herbs, %d+1 queries): open %.3f s + queries %.3f s = %.3f s"
-              " (again: %.3f s);\n  mdb-export of both tables: %.3f s; ratio %.2fx (aim <= 1.5x)\n",
-              tree.size(), categories, open_s, tree_s, open_s + tree_s, Median(tree_times),
-              export_s, (open_s + tree_s) / export_s);
+  std::printf(
+      "\ntree build (%zu herbs, %d+1 queries): open %.3f s + queries %.3f s = %.3f s"
+      " (again: %.3f s);\n  mdb-export of both tables: %.3f s; ratio %.2fx (aim <= 1.5x)\n",
+      tree.size(), categories, open_s, tree_s, open_s + tree_s, Median(tree_times), export_s,
+      (open_s + tree_s) / export_s);
 
   std::printf("\nherb lookup by two parameters, median of %d: %.3f ms (aim < 1 ms)\n", lookups,
               lookup * 1e3);
-  std::vector<Herb> small_sample(sample.begin(),
-                                 sample.begin() + std::min<size_t>(sample.size(), reference_lookups));
+  std::vector<Herb> small_sample(
+      sample.begin(), sample.begin() + std::min<size_t>(sample.size(), reference_lookups));
   {
     Connection mdbtools("DRIVER={MDBTools};DBQ=" + mdb.string());
     double t = LookupWithLiterals(mdbtools, small_sample);
@@ -342,15 +348,18 @@ int main(int argc, char** argv) {
   if (!fs::exists(sqlite)) {
     const std::string m = Quote(mdb.string()), s = Quote(sqlite.string());
     Shell("mdb-schema " + m + " sqlite 2>/dev/null | sqlite3 " + s);
-    Shell("(echo 'BEGIN;'; mdb-export -I sqlite -S 500 " + m + " EH_QORVA_TYPE; mdb-export -I sqlite -S 500 " +
-          m + " EH_QORVA_CONTENT; echo 'COMMIT;') | sqlite3 " + s);
+    Shell("(echo 'BEGIN;'; mdb-export -I sqlite -S 500 " + m +
+          " EH_QORVA_TYPE; mdb-export -I sqlite -S 500 " + m +
+          " EH_QORVA_CONTENT; echo 'COMMIT;') | sqlite3 " + s);
     Shell("sqlite3 " + s + " 'CREATE INDEX herb_lookup ON EH_QORVA_CONTENT(TYPE, 药物名称);'");
   }
   {
     Connection sqlite_db("DRIVER={SQLite3};Database=" + sqlite.string());
     double t = LookupWithUtf8Parameters(sqlite_db, sample);
-    std::printf("  SQLite ODBC on an indexed copy, parameters, median of %zu: %.3f ms; ratio ours/SQLite %.2fx\n",
-                sample.size(), t * 1e3, lookup / t);
+    std::printf(
+        "  SQLite ODBC on an indexed copy, parameters, median of %zu: %.3f ms; ratio ours/SQLite "
+        "%.2fx\n",
+        sample.size(), t * 1e3, lookup / t);
   }
 
   const double rss_mb = static_cast<double>(rss_after - rss_before) / 1024;

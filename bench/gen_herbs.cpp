@@ -26,10 +26,9 @@ using herbal::Status;
 using namespace herbal::writer;
 
 const char* const kCategories[] = {
-    "解表药",   "清热药",   "泻下药",       "祛风湿药", "化湿药",         "利水渗湿药",
-    "温里药",   "理气药",   "消食药",       "驱虫药",   "止血药",         "活血化瘀药",
-    "化痰止咳平喘药", "安神药", "平肝息风药", "开窍药", "补虚药", "收涩药", "涌吐药",
-    "攻毒杀虫止痒药", "拔毒化腐生肌药"};
+    "解表药",     "清热药", "泻下药", "祛风湿药", "化湿药",     "利水渗湿药",     "温里药",
+    "理气药",     "消食药", "驱虫药", "止血药",   "活血化瘀药", "化痰止咳平喘药", "安神药",
+    "平肝息风药", "开窍药", "补虚药", "收涩药",   "涌吐药",     "攻毒杀虫止痒药", "拔毒化腐生肌药"};
 
 // Characters herb texts are made of; names and texts draw from it.
 const std::u16string kAlphabet =
@@ -126,9 +125,9 @@ int main(int argc, char** argv) {
   TableDefinition type_table{"EH_QORVA_TYPE", {{"TYPE", ColumnType::kText, 50}}};
   TableDefinition content{"EH_QORVA_CONTENT", {}};
   const std::pair<const char*, int> columns[] = {
-      {"TYPE", 50},       {"药物名称", 50}, {"类别", 50},    {"英文名称", 100}, {"别名", 255},
-      {"来源", 0},        {"植物形态1", 255}, {"植物形态2", 0}, {"生长地", 0},   {"采制", 0},
-      {"化学成分", 0},    {"性味", 255},    {"功能主治", 0}, {"附注", 0}};
+      {"TYPE", 50},    {"药物名称", 50},   {"类别", 50},     {"英文名称", 100}, {"别名", 255},
+      {"来源", 0},     {"植物形态1", 255}, {"植物形态2", 0}, {"生长地", 0},     {"采制", 0},
+      {"化学成分", 0}, {"性味", 255},      {"功能主治", 0},  {"附注", 0}};
   for (const auto& [name, chars] : columns) {
     content.columns.push_back(
         {name, chars ? ColumnType::kText : ColumnType::kMemo, chars ? chars : 0});
@@ -183,8 +182,7 @@ int main(int argc, char** argv) {
   s = writer->Finish();
   if (s.ok()) s = file->Commit();
   if (!s.ok()) return fail(s);
-  double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("gen_herbs: %ld categories, %ld herbs, %s written in %.3f s\n", categories, herbs,
               out.c_str(), seconds);
   return 0;

@@ -63,9 +63,12 @@ int main(int argc, char** argv) {
   std::string herbs = "100000", categories = "100", memo_bytes = "160";
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string arg = argv[i];
-    if (arg == "--herbs") herbs = argv[i + 1];
-    else if (arg == "--categories") categories = argv[i + 1];
-    else if (arg == "--memo-bytes") memo_bytes = argv[i + 1];
+    if (arg == "--herbs")
+      herbs = argv[i + 1];
+    else if (arg == "--categories")
+      categories = argv[i + 1];
+    else if (arg == "--memo-bytes")
+      memo_bytes = argv[i + 1];
     else {
       std::fprintf(stderr, "usage: writer_bench [--herbs N] [--categories N] [--memo-bytes N]\n");
       return 2;
@@ -82,8 +85,8 @@ int main(int argc, char** argv) {
   const fs::path dir = pattern;
   const std::string db = (dir / "herbs.mdb").string();
 
-  Measure write = Run({gen, categories, herbs, db, "--memo-bytes", memo_bytes},
-                      (dir / "gen.out").string());
+  Measure write =
+      Run({gen, categories, herbs, db, "--memo-bytes", memo_bytes}, (dir / "gen.out").string());
   Measure read_content = Run({"mdb-export", db, "EH_QORVA_CONTENT"}, "/dev/null");
   Measure read_types = Run({"mdb-export", db, "EH_QORVA_TYPE"}, "/dev/null");
   std::error_code ec;

@@ -7,7 +7,8 @@ namespace {
 
 TEST(Gb18030, GbkCharactersKeepTheirGbkBytes) {
   // 【 and 】 and the full-width colon, as the detail labels need them.
-  EXPECT_EQ(Utf16ToGb18030(u"【药物名称】："), "\xA1\xBE\xD2\xA9\xCE\xEF\xC3\xFB\xB3\xC6\xA1\xBF\xA3\xBA");
+  EXPECT_EQ(Utf16ToGb18030(u"【药物名称】："),
+            "\xA1\xBE\xD2\xA9\xCE\xEF\xC3\xFB\xB3\xC6\xA1\xBF\xA3\xBA");
   EXPECT_EQ(Gb18030ToUtf16("\xBD\xE2\xB1\xED\xD2\xA9"), u"解表药");
 }
 

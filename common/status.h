@@ -55,9 +55,9 @@ class Status {
 };
 
 // Returns from the enclosing function when `expr` yields a non-OK Status.
-#define HERBAL_RETURN_IF_ERROR(expr)              \
-  do {                                            \
-    ::herbal::Status herbal_status_ = (expr);     \
+#define HERBAL_RETURN_IF_ERROR(expr)                 \
+  do {                                               \
+    ::herbal::Status herbal_status_ = (expr);        \
     if (!herbal_status_.ok()) return herbal_status_; \
   } while (0)
 

@@ -17,8 +17,7 @@ namespace herbal {
 // overlong form, a surrogate code point, a value above U+10FFFF, a truncated
 // sequence) returns nullopt and, when `error_offset` is given, stores the byte
 // offset of the first bad byte there.
-std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8,
-                                          size_t* error_offset = nullptr);
+std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8, size_t* error_offset = nullptr);
 
 // Encodes UTF-16 as UTF-8. An unpaired surrogate becomes U+FFFD: UTF-16 that
 // came from a file may be damaged, and a reader must still show the rest.

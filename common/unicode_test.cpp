@@ -18,12 +18,12 @@ TEST(Utf8ToUtf16, RejectsMalformedInputAtItsOffset) {
     std::string input;
     size_t offset;
   } cases[] = {
-      {"ab\x80", 2},                 // stray continuation byte
-      {"a\xE8\xA7", 1},              // truncated sequence
-      {"\xC0\xAF", 0},               // overlong '/'
-      {"x\xED\xA0\x80", 1},          // encoded surrogate
-      {"\xF4\x90\x80\x80", 0},       // above U+10FFFF
-      {"ok\xE8(x", 3},               // bad continuation
+      {"ab\x80", 2},            // stray continuation byte
+      {"a\xE8\xA7", 1},         // truncated sequence
+      {"\xC0\xAF", 0},          // overlong '/'
+      {"x\xED\xA0\x80", 1},     // encoded surrogate
+      {"\xF4\x90\x80\x80", 0},  // above U+10FFFF
+      {"ok\xE8(x", 3},          // bad continuation
   };
   for (const auto& c : cases) {
     size_t offset = 99;
@@ -33,7 +33,9 @@ TEST(Utf8ToUtf16, RejectsMalformedInputAtItsOffset) {
 }
 
 TEST(Utf16ToUtf8, ReplacesUnpairedSurrogates) {
-  EXPECT_EQ(Utf16ToUtf8(std::u16string(u"a") + char16_t(0xD800) + u"b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(Utf16ToUtf8(std::u16string(u"a") + char16_t(0xD800) + u"b"),
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 }  // namespace

@@ -17,8 +17,7 @@ using WideString = std::u16string;
 // kind of error named in the start-up failure box.
 class Exception : public std::runtime_error {
  public:
-  explicit Exception(const AnsiString& message)
-      : std::runtime_error(message), Message(message) {}
+  explicit Exception(const AnsiString& message) : std::runtime_error(message), Message(message) {}
   virtual const char* ClassName() const { return "Exception"; }
 
   AnsiString Message;

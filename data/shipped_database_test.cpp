@@ -51,15 +51,22 @@ TEST_F(ShippedDatabaseTest, TablesEqualTheSourceCsv) {
 TEST_F(ShippedDatabaseTest, ColumnTypes) {
   CommandResult r = RunCommand({"mdb-schema", database_});
   ASSERT_EQ(r.exit_code, 0);
-  std::string expected_content =
-      "CREATE TABLE [EH_QORVA_CONTENT]\n (\n";
+  std::string expected_content = "CREATE TABLE [EH_QORVA_CONTENT]\n (\n";
   const std::pair<const char*, const char*> columns[] = {
-      {"TYPE", "Text (50)"},          {"药物名称", "Text (50)"},    {"类别", "Text (50)"},
-      {"英文名称", "Text (100)"},     {"别名", "Text (255)"},       {"来源", "Memo/Hyperlink (255)"},
-      {"植物形态1", "Text (255)"},    {"植物形态2", "Memo/Hyperlink (255)"},
-      {"生长地", "Memo/Hyperlink (255)"}, {"采制", "Memo/Hyperlink (255)"},
-      {"化学成分", "Memo/Hyperlink (255)"}, {"性味", "Text (255)"},
-      {"功能主治", "Memo/Hyperlink (255)"}, {"附注", "Memo/Hyperlink (255)"},
+      {"TYPE", "Text (50)"},
+      {"药物名称", "Text (50)"},
+      {"类别", "Text (50)"},
+      {"英文名称", "Text (100)"},
+      {"别名", "Text (255)"},
+      {"来源", "Memo/Hyperlink (255)"},
+      {"植物形态1", "Text (255)"},
+      {"植物形态2", "Memo/Hyperlink (255)"},
+      {"生长地", "Memo/Hyperlink (255)"},
+      {"采制", "Memo/Hyperlink (255)"},
+      {"化学成分", "Memo/Hyperlink (255)"},
+      {"性味", "Text (255)"},
+      {"功能主治", "Memo/Hyperlink (255)"},
+      {"附注", "Memo/Hyperlink (255)"},
   };
   for (size_t i = 0; i < std::size(columns); ++i) {
     expected_content += std::string("\t[") + columns[i].first + "]\t\t\t" + columns[i].second +

@@ -29,13 +29,13 @@ TEST(CsvReaderTest, ReadsRfc4180) {
   const Case cases[] = {
       {"", {}},
       {"a,b\n", {"a|b"}},
-      {"a,b", {"a|b"}},                                  // no final line end
+      {"a,b", {"a|b"}},  // no final line end
       {"a,b\r\nc,d\r\n", {"a|b", "c|d"}},
-      {",\"\",x\n", {"<null>||x"}},                      // NULL, empty, text
-      {"\n", {"<null>"}},                                // a blank line is one NULL
+      {",\"\",x\n", {"<null>||x"}},  // NULL, empty, text
+      {"\n", {"<null>"}},            // a blank line is one NULL
       {"\"a,b\",\"say \"\"hi\"\"\"\n", {"a,b|say \"hi\""}},
       {"\"line\nbreak\",\"cr\r\nlf\"\n", {"line\nbreak|cr\r\nlf"}},
-      {" a ,\tb\t\n", {" a |\tb\t"}},                   // blanks are kept
+      {" a ,\tb\t\n", {" a |\tb\t"}},  // blanks are kept
       {"药,\"草\"\n", {"药|草"}},
   };
   for (const Case& c : cases) {

@@ -13,8 +13,9 @@
 
 namespace herbal::writer {
 
-herbal::Status LoadCsvRows(std::string_view csv, const std::string& label, const TableDefinition& definition,
-                           size_t table_index, DatabaseWriter* writer) {
+herbal::Status LoadCsvRows(std::string_view csv, const std::string& label,
+                           const TableDefinition& definition, size_t table_index,
+                           DatabaseWriter* writer) {
   if (csv.substr(0, 3) == "\xEF\xBB\xBF") csv.remove_prefix(3);
   CsvReader reader(csv);
   CsvRecord record;
@@ -58,9 +59,8 @@ herbal::Status LoadCsvRows(std::string_view csv, const std::string& label, const
     if (done) return Status::OK();
     if (record.size() > columns) {
       return Status::InvalidArgument(at(reader.field_line(columns)) + "column " +
-                                     std::to_string(columns + 1) +
-                                     ": more fields than the " + std::to_string(columns) +
-                                     " columns of the header");
+                                     std::to_string(columns + 1) + ": more fields than the " +
+                                     std::to_string(columns) + " columns of the header");
     }
     if (record.size() < columns) {
       return Status::InvalidArgument(at(reader.record_line()) + "row has " +
@@ -98,8 +98,8 @@ herbal::Status BuildDatabase(const std::vector<CsvTable>& tables, const Database
   HERBAL_RETURN_IF_ERROR(opener(path, &file));
   HERBAL_RETURN_IF_ERROR(DatabaseWriter::Create(definitions, options, file.get(), &writer));
   for (size_t i = 0; i < tables.size(); ++i) {
-    HERBAL_RETURN_IF_ERROR(LoadCsvRows(tables[i].csv, tables[i].label, tables[i].definition, i,
-                                       writer.get()));
+    HERBAL_RETURN_IF_ERROR(
+        LoadCsvRows(tables[i].csv, tables[i].label, tables[i].definition, i, writer.get()));
   }
   HERBAL_RETURN_IF_ERROR(writer->Finish());
   return file->Commit();

@@ -20,8 +20,9 @@ namespace herbal::writer {
 // UTF-8 byte-order mark at the start is skipped. Errors are InvalidArgument
 // "<label>:<line>: column <n> (<name>): <what>" (or "<label>:<line>: <what>"
 // for a whole record); IOError from the writer passes through.
-herbal::Status LoadCsvRows(std::string_view csv, const std::string& label, const TableDefinition& definition,
-                           size_t table_index, DatabaseWriter* writer);
+herbal::Status LoadCsvRows(std::string_view csv, const std::string& label,
+                           const TableDefinition& definition, size_t table_index,
+                           DatabaseWriter* writer);
 
 // A table whose CSV text is already in memory.
 struct CsvTable {

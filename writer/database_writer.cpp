@@ -134,10 +134,12 @@ std::vector<PhysicalColumn> CatalogColumns() {
 PhysicalColumn UserColumn(const ColumnDefinition& definition) {
   switch (definition.type) {
     case ColumnType::kText:
-      return Column(ToUtf16(definition.name), kTypeText, static_cast<uint16_t>(2 * definition.max_chars),
-                    false);
-    case ColumnType::kMemo: return Column(ToUtf16(definition.name), kTypeMemo, 0, false);
-    case ColumnType::kLong: return Column(ToUtf16(definition.name), kTypeLong, 4, true);
+      return Column(ToUtf16(definition.name), kTypeText,
+                    static_cast<uint16_t>(2 * definition.max_chars), false);
+    case ColumnType::kMemo:
+      return Column(ToUtf16(definition.name), kTypeMemo, 0, false);
+    case ColumnType::kLong:
+      return Column(ToUtf16(definition.name), kTypeLong, 4, true);
   }
   return {};
 }
@@ -266,8 +268,7 @@ Status DatabaseWriter::Impl::AddRow(TableState& t, const RowValues& values) {
       return fail(Status::InvalidArgument("invalid UTF-8 at byte " + std::to_string(bad + 1) +
                                           " of the value"));
     }
-    if (column.type == ColumnType::kText &&
-        units->size() > static_cast<size_t>(column.max_chars)) {
+    if (column.type == ColumnType::kText && units->size() > static_cast<size_t>(column.max_chars)) {
       return fail(Status::InvalidArgument(
           "value has " + std::to_string(units->size()) + " characters, more than the " +
           std::to_string(column.max_chars) + " of " + ColumnTypeName(column)));
@@ -324,7 +325,8 @@ Status DatabaseWriter::Impl::WriteCatalogRows(std::vector<uint32_t>* pages) {
       {kCatalogTdefPage, kTablesContainerId, u"MSysObjects", kObjectTypeTable, kFlagsSystemObject},
   };
   for (const TableState& t : tables) {
-    objects.push_back({t.tdef_page, kTablesContainerId, ToUtf16(t.definition.name), kObjectTypeTable, 0});
+    objects.push_back(
+        {t.tdef_page, kTablesContainerId, ToUtf16(t.definition.name), kObjectTypeTable, 0});
   }
   const std::string date = F64Bytes(options.creation_date);
   for (const Object& o : objects) {

@@ -28,8 +28,8 @@ namespace herbal::writer {
 inline constexpr double kDefaultCreationDate = 45292.0;
 
 struct DatabaseOptions {
-  std::string password;         // UTF-8, at most 20 UTF-16 code units; empty = none
-  uint16_t sort_order = 2052;   // 2052 Chinese (PRC) or 1033 General
+  std::string password;        // UTF-8, at most 20 UTF-16 code units; empty = none
+  uint16_t sort_order = 2052;  // 2052 Chinese (PRC) or 1033 General
   double creation_date = kDefaultCreationDate;
 };
 

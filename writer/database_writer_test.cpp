@@ -75,9 +75,8 @@ class RoundTripTest : public ::testing::Test {
 
 TEST_F(RoundTripTest, MdbtoolsSeeTablesSchemaAndTexts) {
   const std::vector<std::string> texts = {
-      "解表药",          "It's an apostrophe", "line\nbreak",     "crlf\r\nbreak",
-      "  blanks  ",      "\ttabs\t",           "say \"hi\", then", "草药，中文标点。",
-      std::string(255, 'x'),
+      "解表药",   "It's an apostrophe", "line\nbreak",      "crlf\r\nbreak",       "  blanks  ",
+      "\ttabs\t", "say \"hi\", then",   "草药，中文标点。", std::string(255, 'x'),
   };
   std::string csv = "K,V,M\n";
   for (size_t i = 0; i < texts.size(); ++i) {
@@ -160,8 +159,7 @@ TEST_F(RoundTripTest, NonBmpCharactersAreSurrogatePairs) {
 // plainly; it must come back as it went in.
 TEST_F(RoundTripTest, LeadingByteOrderMarkSurvives) {
   const std::string bom = "\xEF\xBB\xBF";
-  std::string path = Write({{"T", "V Text(10); M Memo",
-                             "V,M\n" + bom + "药," + bom + "注\n"}});
+  std::string path = Write({{"T", "V Text(10); M Memo", "V,M\n" + bom + "药," + bom + "注\n"}});
   ReadTable table;
   ASSERT_TRUE(ReadTableWithLibmdb(path, "T", &table).ok());
   ASSERT_EQ(table.rows.size(), 1u);
@@ -315,7 +313,8 @@ TEST(BuildDatabaseTest, ExistingFileSurvivesAFailedBuild) {
   std::string path = dir.File("db.mdb");
   { std::ofstream(path) << "previous"; }
   Status s = WriteFixtureDatabase(path, {{"T", "V Text(2)", "V\nabc\n"}});
-  EXPECT_EQ(s.message(), "T.csv:2: column 1 (V): value has 3 characters, more than the 2 of Text(2)");
+  EXPECT_EQ(s.message(),
+            "T.csv:2: column 1 (V): value has 3 characters, more than the 2 of Text(2)");
   EXPECT_EQ(Slurp(path), "previous");
   size_t entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;

@@ -14,17 +14,17 @@ inline constexpr size_t kPageSize = 4096;
 inline constexpr size_t kJet3PageSize = 2048;
 
 // ---- Page 0: database definition page -------------------------------------
-inline constexpr size_t kHeaderMagic = 0x00;         // 4 bytes: 00 01 00 00
-inline constexpr size_t kHeaderFormatName = 0x04;    // 16 bytes "Standard Jet DB\0"
-inline constexpr size_t kHeaderVersion = 0x14;       // u32: 0 Jet3, 1 Jet4, 2..6 ACE
-inline constexpr size_t kHeaderMaskedStart = 0x18;   // start of the RC4-masked block
-inline constexpr size_t kHeaderMaskedSize = 128;     // block 0x18..0x97
-inline constexpr size_t kHeaderUnknown18 = 0x18;     // 24 bytes, Access's constant below
-inline constexpr size_t kHeaderJet3SortOrder = 0x3A; // u16 LCID (Jet 3 only), masked
-inline constexpr size_t kHeaderCodePage = 0x3C;      // u16, masked
-inline constexpr size_t kHeaderDbKey = 0x3E;         // u32, masked; 0 = pages not encrypted
-inline constexpr size_t kHeaderPassword = 0x42;      // 40 bytes (Jet 3: 20), masked
-inline constexpr size_t kHeaderPasswordSize = 40;    // 20 UTF-16 code units
+inline constexpr size_t kHeaderMagic = 0x00;          // 4 bytes: 00 01 00 00
+inline constexpr size_t kHeaderFormatName = 0x04;     // 16 bytes "Standard Jet DB\0"
+inline constexpr size_t kHeaderVersion = 0x14;        // u32: 0 Jet3, 1 Jet4, 2..6 ACE
+inline constexpr size_t kHeaderMaskedStart = 0x18;    // start of the RC4-masked block
+inline constexpr size_t kHeaderMaskedSize = 128;      // block 0x18..0x97
+inline constexpr size_t kHeaderUnknown18 = 0x18;      // 24 bytes, Access's constant below
+inline constexpr size_t kHeaderJet3SortOrder = 0x3A;  // u16 LCID (Jet 3 only), masked
+inline constexpr size_t kHeaderCodePage = 0x3C;       // u16, masked
+inline constexpr size_t kHeaderDbKey = 0x3E;          // u32, masked; 0 = pages not encrypted
+inline constexpr size_t kHeaderPassword = 0x42;       // 40 bytes (Jet 3: 20), masked
+inline constexpr size_t kHeaderPasswordSize = 40;     // 20 UTF-16 code units
 inline constexpr size_t kHeaderJet3PasswordSize = 20;
 inline constexpr size_t kHeaderSortOrder = 0x6E;     // u16 LCID + u16 sort version, masked
 inline constexpr size_t kHeaderCreationDate = 0x72;  // f64 OLE date, masked
@@ -36,57 +36,57 @@ inline constexpr uint8_t kVersionJet4 = 0x01;
 inline constexpr uint8_t kVersionLastAce = 0x06;
 
 // ---- Pages 1..n: common page header ---------------------------------------
-inline constexpr uint8_t kPageTypeData = 0x01;       // data page (rows)
-inline constexpr uint8_t kPageTypeTableDef = 0x02;   // table definition
-inline constexpr uint8_t kPageTypeUsageBitmap = 0x05;// bitmap page of a type-1 usage map
+inline constexpr uint8_t kPageTypeData = 0x01;         // data page (rows)
+inline constexpr uint8_t kPageTypeTableDef = 0x02;     // table definition
+inline constexpr uint8_t kPageTypeUsageBitmap = 0x05;  // bitmap page of a type-1 usage map
 
 // ---- Data page (type 0x01) -------------------------------------------------
-inline constexpr size_t kDataType = 0;        // u8 0x01
-inline constexpr size_t kDataUnknown1 = 1;    // u8 0x01
-inline constexpr size_t kDataFreeSpace = 2;   // u16 = 4096 - 14 - sum(row length + 2)
-inline constexpr size_t kDataOwner = 4;       // u32 owner TDEF page, or "LVAL"
-inline constexpr size_t kDataZero = 8;        // u32 0
-inline constexpr size_t kDataRowCount = 12;   // u16 rows on the page
-inline constexpr size_t kDataRowOffsets = 14; // u16 offset of row i = 14 + 2 * i
+inline constexpr size_t kDataType = 0;         // u8 0x01
+inline constexpr size_t kDataUnknown1 = 1;     // u8 0x01
+inline constexpr size_t kDataFreeSpace = 2;    // u16 = 4096 - 14 - sum(row length + 2)
+inline constexpr size_t kDataOwner = 4;        // u32 owner TDEF page, or "LVAL"
+inline constexpr size_t kDataZero = 8;         // u32 0
+inline constexpr size_t kDataRowCount = 12;    // u16 rows on the page
+inline constexpr size_t kDataRowOffsets = 14;  // u16 offset of row i = 14 + 2 * i
 inline constexpr size_t kDataHeaderSize = 14;
-inline constexpr size_t kMaxRowsPerPage = 255;  // the row byte of a pg_row
+inline constexpr size_t kMaxRowsPerPage = 255;      // the row byte of a pg_row
 inline constexpr uint32_t kLvalOwner = 0x4C41564C;  // "LVAL" read as u32
 
 // ---- Jet 4 row, inside a data page ------------------------------------------
 // [u16 column count][fixed area][variable data][u16 end of data]
 // [u16 var offset V-1]..[u16 var offset 0][u16 V][null mask ceil(C/8) bytes]
 inline constexpr size_t kRowColumnCountSize = 2;
-inline constexpr size_t kMaxRowSize = 4060;   // a row without its long values
+inline constexpr size_t kMaxRowSize = 4060;  // a row without its long values
 
 // ---- Memo (long value) header in a row: 12 bytes ---------------------------
-inline constexpr size_t kMemoHeaderSize = 12;     // u32 length|flags, u32 pg_row, u32 0
+inline constexpr size_t kMemoHeaderSize = 12;           // u32 length|flags, u32 pg_row, u32 0
 inline constexpr uint32_t kMemoInline = 0x80000000;     // data follows the header
 inline constexpr uint32_t kMemoSingleRow = 0x40000000;  // one LVAL row holds all data
-inline constexpr size_t kMemoMaxInline = 64;      // bytes Access keeps in the row
-inline constexpr size_t kMemoMaxSingleRow = 4076; // bytes in one LVAL row
-inline constexpr size_t kMemoChunk = 4072;        // data bytes per chained LVAL row
-inline constexpr size_t kMemoChainLink = 4;       // u32 next pg_row before each chunk
-inline constexpr size_t kMemoMaxLength = 0x00FFFFFF;  // < 16 MiB: the length field
+inline constexpr size_t kMemoMaxInline = 64;            // bytes Access keeps in the row
+inline constexpr size_t kMemoMaxSingleRow = 4076;       // bytes in one LVAL row
+inline constexpr size_t kMemoChunk = 4072;              // data bytes per chained LVAL row
+inline constexpr size_t kMemoChainLink = 4;             // u32 next pg_row before each chunk
+inline constexpr size_t kMemoMaxLength = 0x00FFFFFF;    // < 16 MiB: the length field
 
 // ---- Table definition page (type 0x02), 63-byte header ----------------------
-inline constexpr size_t kTdefType = 0;            // u8 0x02
-inline constexpr size_t kTdefUnknown1 = 1;        // u8 0x01
-inline constexpr size_t kTdefFreeSpace = 2;       // u16 = 4096 - 8 - definition length
-inline constexpr size_t kTdefNextPage = 4;        // u32 continuation page, 0 none
-inline constexpr size_t kTdefLength = 8;          // u32 bytes from 0 to the final FF FF
-inline constexpr size_t kTdefMagic = 12;          // u32 1625
-inline constexpr size_t kTdefRowCount = 16;       // u32 rows in the table
-inline constexpr size_t kTdefAutonumber = 20;     // u32 0
-inline constexpr size_t kTdefFlag24 = 24;         // u8 0x01
-inline constexpr size_t kTdefTableType = 40;      // u8 0x4E user, 0x53 system
-inline constexpr size_t kTdefMaxColumns = 41;     // u16
-inline constexpr size_t kTdefVarColumns = 43;     // u16
-inline constexpr size_t kTdefColumns = 45;        // u16
-inline constexpr size_t kTdefLogicalIndexes = 47; // u32 0
-inline constexpr size_t kTdefRealIndexes = 51;    // u32 0
-inline constexpr size_t kTdefOwnedMap = 55;       // pg_row of the owned-pages usage map
-inline constexpr size_t kTdefFreeMap = 59;        // pg_row of the free-space usage map
-inline constexpr size_t kTdefHeaderSize = 63;     // column descriptors follow
+inline constexpr size_t kTdefType = 0;                 // u8 0x02
+inline constexpr size_t kTdefUnknown1 = 1;             // u8 0x01
+inline constexpr size_t kTdefFreeSpace = 2;            // u16 = 4096 - 8 - definition length
+inline constexpr size_t kTdefNextPage = 4;             // u32 continuation page, 0 none
+inline constexpr size_t kTdefLength = 8;               // u32 bytes from 0 to the final FF FF
+inline constexpr size_t kTdefMagic = 12;               // u32 1625
+inline constexpr size_t kTdefRowCount = 16;            // u32 rows in the table
+inline constexpr size_t kTdefAutonumber = 20;          // u32 0
+inline constexpr size_t kTdefFlag24 = 24;              // u8 0x01
+inline constexpr size_t kTdefTableType = 40;           // u8 0x4E user, 0x53 system
+inline constexpr size_t kTdefMaxColumns = 41;          // u16
+inline constexpr size_t kTdefVarColumns = 43;          // u16
+inline constexpr size_t kTdefColumns = 45;             // u16
+inline constexpr size_t kTdefLogicalIndexes = 47;      // u32 0
+inline constexpr size_t kTdefRealIndexes = 51;         // u32 0
+inline constexpr size_t kTdefOwnedMap = 55;            // pg_row of the owned-pages usage map
+inline constexpr size_t kTdefFreeMap = 59;             // pg_row of the free-space usage map
+inline constexpr size_t kTdefHeaderSize = 63;          // column descriptors follow
 inline constexpr size_t kTdefMaxSize = kPageSize - 8;  // a definition on one page
 inline constexpr uint32_t kTdefMagicValue = 1625;
 inline constexpr uint8_t kTableTypeUser = 0x4E;
@@ -126,7 +126,7 @@ inline constexpr uint8_t kTypeMemo = 0x0C;
 inline constexpr size_t kMapRowSize = 69;
 inline constexpr size_t kMapType0Pages = 64 * 8;
 inline constexpr size_t kMapType1Slots = 17;
-inline constexpr size_t kBitmapPageHeader = 4;  // 05 01 00 00
+inline constexpr size_t kBitmapPageHeader = 4;                                   // 05 01 00 00
 inline constexpr size_t kBitmapPagePages = (kPageSize - kBitmapPageHeader) * 8;  // 32736
 
 // ---- Catalog ---------------------------------------------------------------

@@ -24,7 +24,8 @@ std::string KeyStream() {
   EXPECT_TRUE(EncodeJetHeader(zero, &page).ok());
   std::string stream = page.substr(jet4::kHeaderMaskedStart, jet4::kHeaderMaskedSize);
   // The constant bytes at 0x18 are not zero: take them out.
-  const uint8_t unknown[24] = {0, 1, 0, 0, 1, 1, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0};
+  const uint8_t unknown[24] = {0, 1, 0, 0, 1, 1, 0, 0, 2, 0, 0, 0,
+                               3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0};
   for (int i = 0; i < 24; ++i) stream[i] = static_cast<char>(stream[i] ^ unknown[i]);
   return stream;
 }

@@ -39,10 +39,14 @@ int RunMdbWrite(const std::vector<std::string>& args, const OutputFileOpener& op
       value = arg.substr(eq + 1);
       has_value = true;
     }
-    if (name == "--password") target = &password;
-    else if (name == "--password-file") target = &password_file;
-    else if (name == "--sort-order") target = &sort_order;
-    else if (name == "--creation-date") target = &creation_date;
+    if (name == "--password")
+      target = &password;
+    else if (name == "--password-file")
+      target = &password_file;
+    else if (name == "--sort-order")
+      target = &sort_order;
+    else if (name == "--creation-date")
+      target = &creation_date;
     if (target) {
       if (!has_value) {
         if (i + 1 >= args.size()) return usage_error(name + " needs a value");

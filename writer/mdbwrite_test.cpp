@@ -50,8 +50,8 @@ TEST_F(MdbWriteTest, OptionsOverrideTheSchema) {
   EXPECT_EQ(header.sort_order, 1033);
   EXPECT_EQ(header.creation_date, 43831.0);
 
-  ASSERT_EQ(Run({"--password", "秘密", "--sort-order=2052", "--creation-date",
-                 "2021-06-01 12:00", dir_.File("db.schema"), dir_.File("b.mdb")}),
+  ASSERT_EQ(Run({"--password", "秘密", "--sort-order=2052", "--creation-date", "2021-06-01 12:00",
+                 dir_.File("db.schema"), dir_.File("b.mdb")}),
             0)
       << output_;
   ASSERT_TRUE(ReadJetHeader(Get("b.mdb"), &header).ok());
@@ -160,8 +160,8 @@ TEST_F(MdbWriteTest, TheToolReportsOnStderr) {
   if (!bin) GTEST_SKIP() << "HERBAL_BIN_DIR not set";
   Put("t.csv", "V\ntoo long\n");
   Put("db.schema", "[table T]\ncsv=t.csv\ncolumn=V Text(3)\n");
-  CommandResult r = RunCommand({std::string(bin) + "/mdbwrite", dir_.File("db.schema"),
-                                dir_.File("out.mdb")});
+  CommandResult r =
+      RunCommand({std::string(bin) + "/mdbwrite", dir_.File("db.schema"), dir_.File("out.mdb")});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "mdbwrite: " + dir_.File("t.csv") +

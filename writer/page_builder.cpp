@@ -20,9 +20,7 @@ PageBuilder::PageBuilder(uint32_t owner)
 
 size_t PageBuilder::MaxRowSize() { return kPageSize - kDataHeaderSize - 2; }
 
-bool PageBuilder::Fits(size_t size) const {
-  return rows_ < kMaxRowsPerPage && size + 2 <= free_;
-}
+bool PageBuilder::Fits(size_t size) const { return rows_ < kMaxRowsPerPage && size + 2 <= free_; }
 
 uint32_t PageBuilder::Add(std::string_view row) {
   assert(Fits(row.size()));

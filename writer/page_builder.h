@@ -31,8 +31,8 @@ class PageBuilder {
  private:
   std::string page_;
   uint32_t rows_ = 0;
-  size_t free_;   // bytes between the offset table and the lowest row
-  size_t top_;    // start of the lowest row
+  size_t free_;  // bytes between the offset table and the lowest row
+  size_t top_;   // start of the lowest row
 };
 
 }  // namespace herbal::writer

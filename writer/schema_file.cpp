@@ -25,9 +25,9 @@ bool ParseUnsigned(std::string_view text, int* value) {
 }  // namespace
 
 herbal::Status ParseCreationDate(std::string_view text, double* ole_date) {
-  const Status bad = Status::InvalidArgument(
-      "creation date \"" + std::string(text) +
-      "\" is not YYYY-MM-DD, YYYY-MM-DD HH:MM or YYYY-MM-DD HH:MM:SS");
+  const Status bad =
+      Status::InvalidArgument("creation date \"" + std::string(text) +
+                              "\" is not YYYY-MM-DD, YYYY-MM-DD HH:MM or YYYY-MM-DD HH:MM:SS");
   std::string_view t = Trim(text);
   if (t.size() != 10 && t.size() != 16 && t.size() != 19) return bad;
   if (t[4] != '-' || t[7] != '-') return bad;
@@ -98,8 +98,8 @@ herbal::Status ParseSchema(std::string_view text, const std::string& file_label,
         table_lines.push_back(line_no);
         section = Section::kTable;
       } else {
-        return error(line_no, "unknown section [" + std::string(name) +
-                                  "] ([database] or [table NAME])");
+        return error(line_no,
+                     "unknown section [" + std::string(name) + "] ([database] or [table NAME])");
       }
       continue;
     }
@@ -137,8 +137,7 @@ herbal::Status ParseSchema(std::string_view text, const std::string& file_label,
         }
         if (s.ok()) s = AddColumn(&table.definition, one.columns[0]);
       } else {
-        s = Status::InvalidArgument("unknown table key \"" + std::string(key) +
-                                    "\" (csv, column)");
+        s = Status::InvalidArgument("unknown table key \"" + std::string(key) + "\" (csv, column)");
       }
     } else {
       s = Status::InvalidArgument("key outside a section");

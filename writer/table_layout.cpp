@@ -38,8 +38,8 @@ size_t TableLayout::DefinitionSize() const {
   return size;
 }
 
-std::string TableLayout::EncodeDefinition(bool system_table, uint32_t row_count,
-                                          uint32_t owned_map, uint32_t free_map) const {
+std::string TableLayout::EncodeDefinition(bool system_table, uint32_t row_count, uint32_t owned_map,
+                                          uint32_t free_map) const {
   const size_t size = DefinitionSize();
   assert(size <= kTdefMaxSize);
   std::string page(kPageSize, '\0');
@@ -108,7 +108,8 @@ std::string TableLayout::EncodeRow(const std::vector<Cell>& cells) const {
   // this is column order too.
   for (size_t i = 0; i < cells.size(); ++i) {
     const PhysicalColumn& c = columns_[i];
-    if (cells[i]) mask[c.number / 8] = static_cast<char>(mask[c.number / 8] | (1 << (c.number % 8)));
+    if (cells[i])
+      mask[c.number / 8] = static_cast<char>(mask[c.number / 8] | (1 << (c.number % 8)));
     if (c.fixed) {
       if (cells[i]) {
         assert(cells[i]->size() == c.length);

@@ -15,11 +15,11 @@ namespace herbal::writer {
 
 struct PhysicalColumn {
   std::u16string name;
-  uint8_t type = 0;         // jet4::kType...
-  uint16_t length = 0;      // bytes in the definition (Text: 2 x characters)
-  bool fixed = false;       // stored in the fixed area
-  uint16_t number = 0;      // set by TableLayout
-  uint16_t var_index = 0;   // set by TableLayout (variable columns)
+  uint8_t type = 0;           // jet4::kType...
+  uint16_t length = 0;        // bytes in the definition (Text: 2 x characters)
+  bool fixed = false;         // stored in the fixed area
+  uint16_t number = 0;        // set by TableLayout
+  uint16_t var_index = 0;     // set by TableLayout (variable columns)
   uint16_t fixed_offset = 0;  // set by TableLayout (fixed columns)
 };
 

@@ -68,9 +68,12 @@ herbal::Status ParseColumnType(std::string_view text, ColumnDefinition* column) 
 
 std::string ColumnTypeName(const ColumnDefinition& column) {
   switch (column.type) {
-    case ColumnType::kText: return "Text(" + std::to_string(column.max_chars) + ")";
-    case ColumnType::kMemo: return "Memo";
-    case ColumnType::kLong: return "Long";
+    case ColumnType::kText:
+      return "Text(" + std::to_string(column.max_chars) + ")";
+    case ColumnType::kMemo:
+      return "Memo";
+    case ColumnType::kLong:
+      return "Long";
   }
   return "?";
 }
@@ -114,9 +117,9 @@ herbal::Status AddColumn(TableDefinition* table, ColumnDefinition column) {
   HERBAL_RETURN_IF_ERROR(CheckName(column.name, "column name"));
   for (size_t i = 0; i < table->columns.size(); ++i) {
     if (SameName(table->columns[i].name, column.name)) {
-      return Status::InvalidArgument("duplicate column name \"" + column.name +
-                                     "\" (column " + std::to_string(i + 1) + " is \"" +
-                                     table->columns[i].name + "\")");
+      return Status::InvalidArgument("duplicate column name \"" + column.name + "\" (column " +
+                                     std::to_string(i + 1) + " is \"" + table->columns[i].name +
+                                     "\")");
     }
   }
   table->columns.push_back(std::move(column));

@@ -43,8 +43,9 @@ TEST(TableSchemaTest, RejectsBadColumnLists) {
       {"A Integer",
        "column 1: unknown column type \"Integer\" (Text(n) with n from 1 to 255, Memo or Long)"},
       {"A Long; a Memo", "column 2: duplicate column name \"a\" (column 1 is \"A\")"},
-      {" [x] Memo", "column 1: column name \"[x]\" contains '[', which Access does not allow in "
-                    "names"},
+      {" [x] Memo",
+       "column 1: column name \"[x]\" contains '[', which Access does not allow in "
+       "names"},
   };
   for (const Case& c : cases) {
     TableDefinition t;

@@ -24,11 +24,11 @@ std::string SamplesDir() {
   return std::string(src ? src : ".") + "/../shared/access-samples";
 }
 
-#define REQUIRE_SAMPLES()                                                              \
-  do {                                                                                 \
-    if (!std::filesystem::exists(SamplesDir() + "/testV2000.mdb")) {                   \
-      GTEST_SKIP() << "Access sample files not found in " << SamplesDir();             \
-    }                                                                                  \
+#define REQUIRE_SAMPLES()                                                  \
+  do {                                                                     \
+    if (!std::filesystem::exists(SamplesDir() + "/testV2000.mdb")) {       \
+      GTEST_SKIP() << "Access sample files not found in " << SamplesDir(); \
+    }                                                                      \
   } while (0)
 
 std::unique_ptr<Database> OpenSample(const std::string& name, std::u16string password = u"") {
@@ -91,8 +91,12 @@ std::vector<std::vector<std::string>> MdbExport(const std::string& file, const s
 // The types whose text both readers render alike.
 bool Comparable(ColumnType t) {
   switch (t) {
-    case ColumnType::kText: case ColumnType::kMemo: case ColumnType::kLong:
-    case ColumnType::kInteger: case ColumnType::kByte: case ColumnType::kBoolean:
+    case ColumnType::kText:
+    case ColumnType::kMemo:
+    case ColumnType::kLong:
+    case ColumnType::kInteger:
+    case ColumnType::kByte:
+    case ColumnType::kBoolean:
     case ColumnType::kDateTime:
       return true;
     default:
@@ -151,27 +155,29 @@ TEST_P(SampleTest, MatchesMdbExport) {
   EXPECT_GT(user_tables, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, SampleTest,
-    testing::Values(SampleCase{"testV2000.mdb", true}, SampleCase{"testV1997.mdb", true},
-                    SampleCase{"indexTestV2000.mdb", true}, SampleCase{"delTestV2000.mdb", true},
-                    SampleCase{"delColTestV2000.mdb", true},
-                    SampleCase{"overflowTestV2000.mdb", false},
-                    SampleCase{"overflowTestV1997.mdb", false},
-                    SampleCase{"testUnicodeCompV2003.mdb", true},
-                    SampleCase{"V2000_no-password.mdb", true}),
-    [](const testing::TestParamInfo<SampleCase>& info) {
-      std::string name = info.param.file;
-      name = name.substr(0, name.find('.'));
-      std::replace(name.begin(), name.end(), '-', '_');
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Files, SampleTest,
+                         testing::Values(SampleCase{"testV2000.mdb", true},
+                                         SampleCase{"testV1997.mdb", true},
+                                         SampleCase{"indexTestV2000.mdb", true},
+                                         SampleCase{"delTestV2000.mdb", true},
+                                         SampleCase{"delColTestV2000.mdb", true},
+                                         SampleCase{"overflowTestV2000.mdb", false},
+                                         SampleCase{"overflowTestV1997.mdb", false},
+                                         SampleCase{"testUnicodeCompV2003.mdb", true},
+                                         SampleCase{"V2000_no-password.mdb", true}),
+                         [](const testing::TestParamInfo<SampleCase>& info) {
+                           std::string name = info.param.file;
+                           name = name.substr(0, name.find('.'));
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 TEST(WriterFixture, ManyPagesAndLongValuesMatchMdbExport) {
   std::string csv = "TYPE,药物名称,附注,N\n";
   for (int i = 0; i < 3000; ++i) {
     std::string memo;
-    for (int k = 0; k < (i % 50) * (i % 7 == 0 ? 40 : 1); ++k) memo += "功能主治" + std::to_string(k);
+    for (int k = 0; k < (i % 50) * (i % 7 == 0 ? 40 : 1); ++k)
+      memo += "功能主治" + std::to_string(k);
     csv += "类" + std::to_string(i % 13) + ",药" + std::to_string(i) + "," +
            (i % 11 == 0 ? "" : "\"" + memo + "\"") + "," + std::to_string(i * 7 - 5000) + "\n";
   }
@@ -270,8 +276,8 @@ TEST(AccessSamples, EveryColumnTypeRendered) {
   auto rs = Query(db.get(), u"SELECT * FROM Table1 ORDER BY A DESC");
   ASSERT_TRUE(rs);
   ASSERT_EQ(2u, rs->row_count());
-  const ColumnType types[] = {ColumnType::kText,   ColumnType::kText,     ColumnType::kByte,
-                              ColumnType::kInteger, ColumnType::kLong,    ColumnType::kDouble,
+  const ColumnType types[] = {ColumnType::kText,     ColumnType::kText,     ColumnType::kByte,
+                              ColumnType::kInteger,  ColumnType::kLong,     ColumnType::kDouble,
                               ColumnType::kDateTime, ColumnType::kCurrency, ColumnType::kBoolean};
   ASSERT_EQ(std::size(types), rs->columns().size());
   for (size_t c = 0; c < std::size(types); ++c) EXPECT_EQ(types[c], rs->columns()[c].type) << c;
@@ -280,9 +286,9 @@ TEST(AccessSamples, EveryColumnTypeRendered) {
   EXPECT_EQ((std::vector<std::string>{"abcdefg", "hijklmnop", "2", "222", "333333333", "444.555",
                                       "1974-09-21 00:00:00", "3.5", "1"}),
             Render(*rs, 0, {0, 1, 2, 3, 4, 5, 6, 7, 8}));
-  EXPECT_EQ((std::vector<std::string>{"a", "b", "0", "0", "0", "0", "1981-12-12 00:00:00", "0",
-                                      "0"}),
-            Render(*rs, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(
+      (std::vector<std::string>{"a", "b", "0", "0", "0", "0", "1981-12-12 00:00:00", "0", "0"}),
+      Render(*rs, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
 TEST(AccessSamples, Jet3CodePage) {

@@ -2,11 +2,11 @@
 
 #include <charconv>
 
+#include "common/unicode.h"
 #include "driver/core/property_block.h"
 #include "driver/core/row_reader.h"
 #include "driver/core/table_definition.h"
 #include "driver/core/value_decoder.h"
-#include "common/unicode.h"
 #include "writer/coding.h"
 
 namespace herbal::driver {
@@ -65,13 +65,15 @@ Status ReadCatalog(const JetFile& file, const TextDecoder& text,
   const struct {
     int column;
     uint8_t type;
-  } expected[] = {{id_col, kJetLong}, {name_col, kJetText}, {type_col, kJetInteger},
-                  {flags_col, kJetLong}, {props_col, kJetOle}};
+  } expected[] = {{id_col, kJetLong},
+                  {name_col, kJetText},
+                  {type_col, kJetInteger},
+                  {flags_col, kJetLong},
+                  {props_col, kJetOle}};
   for (const auto& e : expected) {
     if (objects.columns[e.column].jet_type != e.type) {
       return Status::InvalidArgument("not an Access file: catalog column \"" +
-                                     Utf16ToUtf8(objects.columns[e.column].name) +
-                                     "\" has type " +
+                                     Utf16ToUtf8(objects.columns[e.column].name) + "\" has type " +
                                      std::to_string(objects.columns[e.column].jet_type));
     }
   }
@@ -123,9 +125,9 @@ Status ReadCatalog(const JetFile& file, const TextDecoder& text,
         constexpr std::string_view kPrefix = "damaged Access file: ";
         std::string_view why = def_status.message();
         if (why.substr(0, kPrefix.size()) == kPrefix) why.remove_prefix(kPrefix.size());
-        return Status::Corruption("damaged Access file: catalog entry \"" +
-                                  Utf16ToUtf8(name.text) + "\" on page " +
-                                  std::to_string(page_no) + ": " + std::string(why));
+        return Status::Corruption("damaged Access file: catalog entry \"" + Utf16ToUtf8(name.text) +
+                                  "\" on page " + std::to_string(page_no) + ": " +
+                                  std::string(why));
       }
       t.flags = flags.is_null ? 0 : static_cast<uint32_t>(IntegerOf(flags));
       t.def.name = name.text;

@@ -32,9 +32,9 @@ int Collation::Compare(std::u16string_view a, std::u16string_view b) const {
 std::string Collation::SortKey(std::u16string_view text) const {
   std::string key(text.size() * 4 + 16, '\0');
   for (;;) {
-    int32_t n = ucol_getSortKey(collator_, text.data(), static_cast<int32_t>(text.size()),
-                                reinterpret_cast<uint8_t*>(key.data()),
-                                static_cast<int32_t>(key.size()));
+    int32_t n =
+        ucol_getSortKey(collator_, text.data(), static_cast<int32_t>(text.size()),
+                        reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
     if (n <= static_cast<int32_t>(key.size())) {
       key.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);  // drop the terminating 0
       return key;

@@ -107,8 +107,10 @@ TEST_F(CorruptionTest, TruncatedFiles) {
     Status::Code code;
     std::string message;
   } cases[] = {
-      {0, Status::Code::kInvalidArgument, "not an Access file: page 0 has 0 bytes, at least 160 expected"},
-      {100, Status::Code::kInvalidArgument, "not an Access file: page 0 has 100 bytes, at least 160 expected"},
+      {0, Status::Code::kInvalidArgument,
+       "not an Access file: page 0 has 0 bytes, at least 160 expected"},
+      {100, Status::Code::kInvalidArgument,
+       "not an Access file: page 0 has 100 bytes, at least 160 expected"},
       {kPage - 1, Status::Code::kCorruption,
        "damaged Access file: its size of 4095 bytes is not a multiple of the page size 4096"},
       {kPage * 2, Status::Code::kCorruption, "damaged Access file: only 2 pages"},
@@ -241,8 +243,17 @@ TEST(FuzzRegression, DamagedSamplesAreRefusedBeforeLibmdbLeaks) {
       // A catalog row's property block with a repeated property and values
       // of unknown types.
       {"testV1997.mdb",
-       {{25241, 0x60}, {32176, 0x28}, {71279, 0x57}, {71280, 0x0A}, {71281, 0x00}, {71282, 0x32},
-        {92746, 0xFF}, {92747, 0x03}, {96485, 0x00}, {96486, 0x02}, {96487, 0x08}},
+       {{25241, 0x60},
+        {32176, 0x28},
+        {71279, 0x57},
+        {71280, 0x0A},
+        {71281, 0x00},
+        {71282, 0x32},
+        {92746, 0xFF},
+        {92747, 0x03},
+        {96485, 0x00},
+        {96486, 0x02},
+        {96487, 0x08}},
        "property block of table"},
       // The catalog's Type column numbered beyond every row: we read the type
       // as NULL, libmdb reads a null-mask bit past the mask and takes the rows
@@ -254,8 +265,10 @@ TEST(FuzzRegression, DamagedSamplesAreRefusedBeforeLibmdbLeaks) {
   const char* src = std::getenv("HERBAL_SOURCE_DIR");
   writer::TempDir dir;
   for (const auto& c : cases) {
-    const std::string sample = std::string(src ? src : ".") + "/../shared/access-samples/" + c.sample;
-    if (!std::filesystem::exists(sample)) GTEST_SKIP() << "Access sample files not found: " << sample;
+    const std::string sample =
+        std::string(src ? src : ".") + "/../shared/access-samples/" + c.sample;
+    if (!std::filesystem::exists(sample))
+      GTEST_SKIP() << "Access sample files not found: " << sample;
     std::string bytes = ReadAll(sample);
     for (const auto& [at, value] : c.edits) bytes[at] = static_cast<char>(value);
     const std::string path = dir.File(c.sample);

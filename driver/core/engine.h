@@ -51,30 +51,30 @@ namespace herbal::driver {
 enum class ColumnType {
   kBoolean,
   kByte,
-  kInteger,   // 16-bit
-  kLong,      // 32-bit
+  kInteger,  // 16-bit
+  kLong,     // 32-bit
   kCurrency,
   kSingle,
   kDouble,
   kDateTime,
   kBinary,
-  kText,      // up to 255 characters
+  kText,  // up to 255 characters
   kOle,
-  kMemo,      // long text
+  kMemo,  // long text
   kGuid,
   kNumeric,
 };
 
 struct ColumnInfo {
-  std::u16string name;     // as stored, letter case kept
+  std::u16string name;  // as stored, letter case kept
   ColumnType type;
-  uint32_t size = 0;       // Text: characters; Binary: bytes; else 0
+  uint32_t size = 0;  // Text: characters; Binary: bytes; else 0
   bool nullable = true;
 };
 
 struct TableInfo {
   std::u16string name;
-  bool system = false;     // MSys* and other tables with the system flag
+  bool system = false;  // MSys* and other tables with the system flag
 };
 
 // One value of a result. Everything but Binary and OLE is rendered as text:
@@ -121,9 +121,9 @@ class PreparedStatement {
 };
 
 struct OpenOptions {
-  std::string path;                  // file system path, bytes as given
-  std::u16string password;           // empty = none given
-  int code_page_override = 0;        // Jet 3 text: 0 = the code page of the header
+  std::string path;            // file system path, bytes as given
+  std::u16string password;     // empty = none given
+  int code_page_override = 0;  // Jet 3 text: 0 = the code page of the header
 };
 
 // An open Access file. Never writes to it. A query run after the file has
@@ -139,8 +139,7 @@ class Database {
 
   virtual herbal::Status ListTables(std::vector<TableInfo>* out) = 0;
   // NotFound when no table has that name (compared without regard to case).
-  virtual herbal::Status ListColumns(std::u16string_view table,
-                                     std::vector<ColumnInfo>* out) = 0;
+  virtual herbal::Status ListColumns(std::u16string_view table, std::vector<ColumnInfo>* out) = 0;
   // Parses and checks a statement. Errors: SyntaxError (with the offending
   // token), ReadOnly (a statement that would write), NotFound (no such table
   // or column: message names it), NotSupported (valid SQL outside the subset).

@@ -1,13 +1,14 @@
 // The engine end to end on databases written by our writer: the program's
 // three queries, comparison and ordering, NULL, lossless text, long memos,
 // passwords and re-reading a file that changed on disk.
+#include "driver/core/engine.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "common/unicode.h"
-#include "driver/core/engine.h"
 #include "writer/testing/fixture.h"
 #include "writer/testing/temp_dir.h"
 
@@ -18,15 +19,15 @@ using writer::FixtureOptions;
 using writer::FixtureTable;
 
 const FixtureTable kTypes{"EH_QORVA_TYPE", "TYPE Text(50)", "TYPE\n解表药\n清热药\n补虚药\n"};
-const FixtureTable kContent{
-    "EH_QORVA_CONTENT", "TYPE Text(50); 药物名称 Text(50); 类别 Text(50); 附注 Memo; N Long",
-    "TYPE,药物名称,类别,附注,N\n"
-    "解表药,麻黄,辛温解表,发汗散寒,3\n"
-    "解表药,桂枝,辛温解表,,10\n"
-    "补虚药,人参,补气,大补元气,9\n"
-    "补虚药,甘草,补气,\"\",\n"
-    "清热药,大黄,泻下,,1\n"
-    "解表药,生姜,辛温解表,\"it's\",2\n"};
+const FixtureTable kContent{"EH_QORVA_CONTENT",
+                            "TYPE Text(50); 药物名称 Text(50); 类别 Text(50); 附注 Memo; N Long",
+                            "TYPE,药物名称,类别,附注,N\n"
+                            "解表药,麻黄,辛温解表,发汗散寒,3\n"
+                            "解表药,桂枝,辛温解表,,10\n"
+                            "补虚药,人参,补气,大补元气,9\n"
+                            "补虚药,甘草,补气,\"\",\n"
+                            "清热药,大黄,泻下,,1\n"
+                            "解表药,生姜,辛温解表,\"it's\",2\n"};
 
 class EngineTest : public testing::Test {
  protected:
@@ -77,12 +78,12 @@ TEST_F(EngineTest, TheProgramsThreeQueries) {
   // gui < ma < sheng.
   EXPECT_EQ((Rows{"解表药|桂枝", "解表药|麻黄", "解表药|生姜"}),
             Query(u"Select TYPE,药物名称 From EH_QORVA_CONTENT where TYPE=? order by 药物名称",
-                 {u"解表药"}));
-  EXPECT_EQ((Rows{"解表药|麻黄|辛温解表|发汗散寒|3"}),
-            Query(u"Select * From EH_QORVA_CONTENT where Type=? and 药物名称=?",
-                 {u"解表药", u"麻黄"}));
+                  {u"解表药"}));
+  EXPECT_EQ(
+      (Rows{"解表药|麻黄|辛温解表|发汗散寒|3"}),
+      Query(u"Select * From EH_QORVA_CONTENT where Type=? and 药物名称=?", {u"解表药", u"麻黄"}));
   EXPECT_EQ(Rows{}, Query(u"Select * From EH_QORVA_CONTENT where Type=? and 药物名称=?",
-                         {u"解表药", u"人参"}));
+                          {u"解表药", u"人参"}));
 
   std::unique_ptr<PreparedStatement> st;
   ASSERT_TRUE(db_->Prepare(u"select * from eh_qorva_content where type=?", &st).ok());
@@ -103,8 +104,7 @@ TEST_F(EngineTest, PinyinOrderOfHerbNames) {
 }
 
 TEST_F(EngineTest, ComparisonAndOrdering) {
-  Write({{"T", "S Text(20); N Long",
-          "S,N\nabc,10\nABC,9\n,\n\"\",100\n\" x \",-1\n10,2\n9,3\n"}});
+  Write({{"T", "S Text(20); N Long", "S,N\nabc,10\nABC,9\n,\n\"\",100\n\" x \",-1\n10,2\n9,3\n"}});
   ASSERT_TRUE(Open().ok());
   struct {
     std::u16string sql;
@@ -136,7 +136,9 @@ TEST_F(EngineTest, ComparisonAndOrdering) {
       {u"SELECT S FROM T WHERE S = 10", {}, {"10"}},
       {u"SELECT S FROM T WHERE S < '9' AND S > '0'", {}, {"10"}},
       // Several sort keys; equal keys keep file order.
-      {u"SELECT S, N FROM T WHERE N < 50 ORDER BY S DESC, N", {}, {"ABC|9", "abc|10", "9|3", "10|2", " x |-1"}},
+      {u"SELECT S, N FROM T WHERE N < 50 ORDER BY S DESC, N",
+       {},
+       {"ABC|9", "abc|10", "9|3", "10|2", " x |-1"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.expected, Query(c.sql, c.params)) << Utf16ToUtf8(c.sql);
@@ -146,8 +148,8 @@ TEST_F(EngineTest, ComparisonAndOrdering) {
 TEST_F(EngineTest, ParametersAreValuesNeverSql) {
   Write({kTypes, kContent});
   ASSERT_TRUE(Open().ok());
-  EXPECT_EQ(Rows{}, Query(u"SELECT 药物名称 FROM EH_QORVA_CONTENT WHERE TYPE = ?",
-                         {u"x' OR '1'='1"}));
+  EXPECT_EQ(Rows{},
+            Query(u"SELECT 药物名称 FROM EH_QORVA_CONTENT WHERE TYPE = ?", {u"x' OR '1'='1"}));
   EXPECT_EQ(Rows{"生姜"},
             Query(u"SELECT 药物名称 FROM EH_QORVA_CONTENT WHERE 附注 = ?", {u"it's"}));
 }
@@ -159,8 +161,7 @@ TEST_F(EngineTest, NamesAndErrors) {
   ASSERT_TRUE(db_->Prepare(u"select type from eh_qorva_type", &st).ok());
   EXPECT_EQ(u"TYPE", st->columns()[0].name);  // as stored
   EXPECT_EQ(Rows{"Not found: no such table: NOPE"}, Query(u"SELECT * FROM NOPE"));
-  EXPECT_EQ(Rows{"Not found: no such column: 名称"},
-            Query(u"SELECT 名称 FROM EH_QORVA_CONTENT"));
+  EXPECT_EQ(Rows{"Not found: no such column: 名称"}, Query(u"SELECT 名称 FROM EH_QORVA_CONTENT"));
   EXPECT_EQ(Rows{"Not found: no such column: X"},
             Query(u"SELECT * FROM EH_QORVA_TYPE WHERE X = 1"));
   EXPECT_EQ(Rows{"Not found: no such column: Y"}, Query(u"SELECT * FROM EH_QORVA_TYPE ORDER BY Y"));
@@ -197,8 +198,8 @@ TEST_F(EngineTest, TextIsLossless) {
 TEST_F(EngineTest, Passwords) {
   Write({kTypes}, {.password = "031-47273916", .sort_order = 2052});
   EXPECT_TRUE(Open(u"031-47273916").ok());
-  for (const std::u16string& wrong : {std::u16string(u""), std::u16string(u"031-4727391"),
-                                      std::u16string(u"031-472739160")}) {
+  for (const std::u16string& wrong :
+       {std::u16string(u""), std::u16string(u"031-4727391"), std::u16string(u"031-472739160")}) {
     Status s = Open(wrong);
     EXPECT_EQ(Status::Code::kAccessDenied, s.code());
     EXPECT_EQ("wrong database password", s.message());

@@ -95,8 +95,8 @@ JetFile::~JetFile() {
 herbal::Status JetFile::ReadPage(uint32_t page, std::string* out) const {
   if (page >= page_count_) {
     return Status::Corruption("damaged Access file: page " + std::to_string(page) +
-                              " lies past the end of the file (" +
-                              std::to_string(page_count_) + " pages)");
+                              " lies past the end of the file (" + std::to_string(page_count_) +
+                              " pages)");
   }
   out->resize(page_size_);
   size_t done = 0;

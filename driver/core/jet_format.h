@@ -16,7 +16,7 @@ namespace herbal::driver {
 // Jet 4 files; the writer's layout names them.
 constexpr uint8_t kPageData = writer::jet4::kPageTypeData;
 constexpr uint8_t kPageTableDef = writer::jet4::kPageTypeTableDef;
-constexpr uint32_t kCatalogPage = 2;  // MSysObjects' table definition
+constexpr uint32_t kCatalogPage = 2;                            // MSysObjects' table definition
 constexpr uint32_t kLongValueOwner = writer::jet4::kLvalOwner;  // owner of long-value pages
 constexpr uint32_t kLongValueInline = writer::jet4::kMemoInline;
 constexpr uint32_t kLongValueSingleRow = writer::jet4::kMemoSingleRow;
@@ -28,10 +28,20 @@ constexpr uint16_t kRowOffsetMask = 0x1FFF;
 
 // Jet column types (byte 0 of a column descriptor).
 enum JetType : uint8_t {
-  kJetBool = 0x01, kJetByte = 0x02, kJetInteger = 0x03, kJetLong = 0x04,
-  kJetMoney = 0x05, kJetSingle = 0x06, kJetDouble = 0x07, kJetDateTime = 0x08,
-  kJetBinary = 0x09, kJetText = 0x0A, kJetOle = 0x0B, kJetMemo = 0x0C,
-  kJetGuid = 0x0F, kJetNumeric = 0x10,
+  kJetBool = 0x01,
+  kJetByte = 0x02,
+  kJetInteger = 0x03,
+  kJetLong = 0x04,
+  kJetMoney = 0x05,
+  kJetSingle = 0x06,
+  kJetDouble = 0x07,
+  kJetDateTime = 0x08,
+  kJetBinary = 0x09,
+  kJetText = 0x0A,
+  kJetOle = 0x0B,
+  kJetMemo = 0x0C,
+  kJetGuid = 0x0F,
+  kJetNumeric = 0x10,
 };
 
 // The offsets that differ between the two versions (the same values as
@@ -70,7 +80,7 @@ inline const JetLayout& LayoutFor(bool jet3) {
 struct ColumnDef {
   std::u16string name;
   uint8_t jet_type = 0;
-  uint16_t number = 0;        // null-mask bit
+  uint16_t number = 0;  // null-mask bit
   uint16_t var_index = 0;
   uint16_t fixed_offset = 0;
   uint16_t size = 0;

@@ -20,13 +20,28 @@ constexpr uint8_t kJetComplex = 0x12;
 // The bytes a value of `type` needs, or -1 when libmdb cannot render it.
 int ValueSize(uint8_t type) {
   switch (type) {
-    case kJetBool: case kJetByte: return 1;
-    case kJetInteger: return 2;
-    case kJetLong: case kJetSingle: case kJetComplex: return 4;
-    case kJetDouble: case kJetDateTime: case kJetMoney: return 8;
-    case kJetGuid: return 16;
-    case kJetText: case kJetMemo: case kJetBinary: case kJetOle: return 0;
-    default: return -1;
+    case kJetBool:
+    case kJetByte:
+      return 1;
+    case kJetInteger:
+      return 2;
+    case kJetLong:
+    case kJetSingle:
+    case kJetComplex:
+      return 4;
+    case kJetDouble:
+    case kJetDateTime:
+    case kJetMoney:
+      return 8;
+    case kJetGuid:
+      return 16;
+    case kJetText:
+    case kJetMemo:
+    case kJetBinary:
+    case kJetOle:
+      return 0;
+    default:
+      return -1;
   }
 }
 

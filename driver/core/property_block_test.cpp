@@ -9,7 +9,9 @@ namespace {
 
 using namespace std::string_literals;
 
-std::string U16(uint16_t v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+std::string U16(uint16_t v) {
+  return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+}
 std::string U32(uint32_t v) { return U16(v & 0xFFFF) + U16(v >> 16); }
 std::string Record(uint16_t type, const std::string& body) {
   return U32(static_cast<uint32_t>(6 + body.size())) + U16(type) + body;
@@ -24,7 +26,8 @@ std::string Value(uint16_t elem, uint8_t type, const std::string& data) {
 std::string Props(const std::string& values) { return Record(0x00, U32(0) + U16(0) + values); }
 
 TEST(CheckPropertyBlock, AcceptsWellFormedBlocks) {
-  const std::string block = "MR2\0"s + Names() + Props(Value(0, 0x01, "\1") + Value(1, 0x0A, "x\0"s));
+  const std::string block =
+      "MR2\0"s + Names() + Props(Value(0, 0x01, "\1") + Value(1, 0x0A, "x\0"s));
   EXPECT_TRUE(CheckPropertyBlock(block, "T").ok());
   EXPECT_TRUE(CheckPropertyBlock("KKD\0"s + Names(), "T").ok());
 }

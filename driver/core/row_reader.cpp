@@ -23,8 +23,8 @@ uint8_t Byte(std::string_view s, size_t i) { return static_cast<uint8_t>(s[i]); 
 Status RowCount(const JetLayout& layout, std::string_view page, uint32_t page_no, uint16_t* out) {
   uint16_t count = GetU16(page.data() + layout.row_count);
   if (layout.row_count + 2u + 2u * count > page.size()) {
-    return Status::Corruption("damaged Access file: page " + std::to_string(page_no) +
-                              " claims " + std::to_string(count) + " rows");
+    return Status::Corruption("damaged Access file: page " + std::to_string(page_no) + " claims " +
+                              std::to_string(count) + " rows");
   }
   *out = count;
   return Status::OK();
@@ -196,8 +196,9 @@ Status ReadLongValue(const JetFile& file, std::string_view field, std::string* o
     std::string_view data(page.data() + span.start, span.end - span.start);
     if (single) {
       if (data.size() < length) {
-        return RowError(page_no, row, "long value row holds " + std::to_string(data.size()) +
-                                          " of " + std::to_string(length) + " bytes");
+        return RowError(page_no, row,
+                        "long value row holds " + std::to_string(data.size()) + " of " +
+                            std::to_string(length) + " bytes");
       }
       out->assign(data.substr(0, length));
       return Status::OK();
@@ -206,8 +207,8 @@ Status ReadLongValue(const JetFile& file, std::string_view field, std::string* o
     const uint32_t next = GetU32(data.data());
     data.remove_prefix(4);
     if (out->size() + data.size() > length) {
-      return RowError(page_no, row, "long value chain holds more than its length " +
-                                        std::to_string(length));
+      return RowError(page_no, row,
+                      "long value chain holds more than its length " + std::to_string(length));
     }
     out->append(data);
     if (next == 0 || out->size() == length) break;

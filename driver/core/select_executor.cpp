@@ -34,8 +34,14 @@ class MaterializedResult : public ResultSet {
 
 bool IsNumericType(uint8_t jet_type) {
   switch (jet_type) {
-    case kJetBool: case kJetByte: case kJetInteger: case kJetLong: case kJetMoney:
-    case kJetSingle: case kJetDouble: case kJetNumeric:
+    case kJetBool:
+    case kJetByte:
+    case kJetInteger:
+    case kJetLong:
+    case kJetMoney:
+    case kJetSingle:
+    case kJetDouble:
+    case kJetNumeric:
       return true;
     default:
       return false;
@@ -107,12 +113,18 @@ class Evaluator {
         if (a.is_null || b.is_null) return -1;
         int c = Compare(a, b);
         switch (e.op) {
-          case CompareOp::kEq: return c == 0;
-          case CompareOp::kNe: return c != 0;
-          case CompareOp::kLt: return c < 0;
-          case CompareOp::kLe: return c <= 0;
-          case CompareOp::kGt: return c > 0;
-          case CompareOp::kGe: return c >= 0;
+          case CompareOp::kEq:
+            return c == 0;
+          case CompareOp::kNe:
+            return c != 0;
+          case CompareOp::kLt:
+            return c < 0;
+          case CompareOp::kLe:
+            return c <= 0;
+          case CompareOp::kGt:
+            return c > 0;
+          case CompareOp::kGe:
+            return c >= 0;
         }
         return -1;
       }
@@ -228,8 +240,7 @@ std::optional<std::vector<uint32_t>> IndexedCandidates(const Expr& where,
     } else {
       continue;
     }
-    const std::vector<uint32_t>& rows =
-        table->RowsEqualTo(column->column, collation.SortKey(text));
+    const std::vector<uint32_t>& rows = table->RowsEqualTo(column->column, collation.SortKey(text));
     if (best == nullptr || rows.size() < best->size()) best = &rows;
   }
   if (best == nullptr) return std::nullopt;
@@ -260,13 +271,13 @@ Status BindSelect(const TableDef& table, SelectStatement* statement,
 }
 
 Status ExecuteSelect(const SelectStatement& statement, const std::vector<size_t>& projection,
-                     const std::vector<ColumnInfo>& columns,
-                     const std::vector<Parameter>& params, const Collation& collation,
-                     TableData* table, std::unique_ptr<ResultSet>* out) {
+                     const std::vector<ColumnInfo>& columns, const std::vector<Parameter>& params,
+                     const Collation& collation, TableData* table,
+                     std::unique_ptr<ResultSet>* out) {
   if (params.size() != statement.parameter_count) {
     return Status::InvalidArgument("the statement has " +
-                                   std::to_string(statement.parameter_count) +
-                                   " parameters, " + std::to_string(params.size()) + " given");
+                                   std::to_string(statement.parameter_count) + " parameters, " +
+                                   std::to_string(params.size()) + " given");
   }
   std::vector<size_t> needed;
   if (statement.where) CollectColumns(*statement.where, &needed);
@@ -294,7 +305,7 @@ Status ExecuteSelect(const SelectStatement& statement, const std::vector<size_t>
   if (!statement.order_by.empty()) {
     struct Key {
       const std::vector<std::string>* text = nullptr;  // collation keys
-      std::vector<std::optional<double>> numbers;       // numeric columns
+      std::vector<std::optional<double>> numbers;      // numeric columns
       size_t column;
       bool descending;
     };

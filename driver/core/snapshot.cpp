@@ -87,8 +87,8 @@ Status Snapshot::DataPagesFromLibmdb(const TableDef& def, std::vector<uint32_t>*
       if (e->object_type == MDB_TABLE && e->table_pg == def.tdef_page) entry = e;
     }
   }
-  const std::string where = "damaged Access file: table \"" + name + "\" (page " +
-                            std::to_string(def.tdef_page) + "): ";
+  const std::string where =
+      "damaged Access file: table \"" + name + "\" (page " + std::to_string(def.tdef_page) + "): ";
   if (entry == nullptr) return Status::Corruption(where + "not in libmdb's catalog");
   MdbTableDef* table = mdb_read_table(entry);
   if (table == nullptr) return Status::Corruption(where + "libmdb cannot read its definition");

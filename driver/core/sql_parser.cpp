@@ -115,10 +115,22 @@ class Parser {
   Status Unsupported() const {
     if (tok_.kind != TokenKind::kIdentifier) return Status::OK();
     switch (tok_.keyword) {
-      case Keyword::kDistinct: case Keyword::kTop: case Keyword::kJoin: case Keyword::kInner:
-      case Keyword::kLeft: case Keyword::kRight: case Keyword::kGroup: case Keyword::kHaving:
-      case Keyword::kUnion: case Keyword::kLike: case Keyword::kIn: case Keyword::kBetween:
-      case Keyword::kAs: case Keyword::kInto: case Keyword::kAll: case Keyword::kExists:
+      case Keyword::kDistinct:
+      case Keyword::kTop:
+      case Keyword::kJoin:
+      case Keyword::kInner:
+      case Keyword::kLeft:
+      case Keyword::kRight:
+      case Keyword::kGroup:
+      case Keyword::kHaving:
+      case Keyword::kUnion:
+      case Keyword::kLike:
+      case Keyword::kIn:
+      case Keyword::kBetween:
+      case Keyword::kAs:
+      case Keyword::kInto:
+      case Keyword::kAll:
+      case Keyword::kExists:
         return Status::NotSupported("not supported by this driver: " + KeywordName(tok_.text));
       default:
         return Status::OK();
@@ -209,12 +221,24 @@ class Parser {
     }
     CompareOp op;
     switch (tok_.kind) {
-      case TokenKind::kEq: op = CompareOp::kEq; break;
-      case TokenKind::kNe: op = CompareOp::kNe; break;
-      case TokenKind::kLt: op = CompareOp::kLt; break;
-      case TokenKind::kLe: op = CompareOp::kLe; break;
-      case TokenKind::kGt: op = CompareOp::kGt; break;
-      case TokenKind::kGe: op = CompareOp::kGe; break;
+      case TokenKind::kEq:
+        op = CompareOp::kEq;
+        break;
+      case TokenKind::kNe:
+        op = CompareOp::kNe;
+        break;
+      case TokenKind::kLt:
+        op = CompareOp::kLt;
+        break;
+      case TokenKind::kLe:
+        op = CompareOp::kLe;
+        break;
+      case TokenKind::kGt:
+        op = CompareOp::kGt;
+        break;
+      case TokenKind::kGe:
+        op = CompareOp::kGe;
+        break;
       default:
         return Unexpected();
     }

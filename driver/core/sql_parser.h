@@ -28,10 +28,21 @@ constexpr int kMaxExpressionDepth = 200;
 enum class CompareOp { kEq, kNe, kLt, kLe, kGt, kGe };
 
 struct Expr {
-  enum class Kind { kColumn, kString, kNumber, kParameter, kNull, kCompare, kIsNull, kAnd, kOr, kNot };
+  enum class Kind {
+    kColumn,
+    kString,
+    kNumber,
+    kParameter,
+    kNull,
+    kCompare,
+    kIsNull,
+    kAnd,
+    kOr,
+    kNot
+  };
   Kind kind = Kind::kNull;
-  std::u16string text;         // column name, or literal value
-  size_t parameter = 0;        // kParameter: 0-based index of the '?'
+  std::u16string text;   // column name, or literal value
+  size_t parameter = 0;  // kParameter: 0-based index of the '?'
   CompareOp op = CompareOp::kEq;
   bool negated = false;        // kIsNull: IS NOT NULL
   std::vector<Expr> children;  // kCompare: 2; kIsNull, kNot: 1; kAnd, kOr: 2 or more
@@ -41,14 +52,14 @@ struct Expr {
 struct OrderItem {
   std::u16string column;
   bool descending = false;
-  size_t column_index = 0;     // set when bound
+  size_t column_index = 0;  // set when bound
 };
 
 struct SelectStatement {
   bool star = false;
   std::vector<std::u16string> columns;  // when !star
   std::u16string table;
-  std::unique_ptr<Expr> where;          // null when absent
+  std::unique_ptr<Expr> where;  // null when absent
   std::vector<OrderItem> order_by;
   size_t parameter_count = 0;
 };

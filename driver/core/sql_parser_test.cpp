@@ -13,14 +13,20 @@ namespace {
 std::string Show(const Expr& e) {
   auto u = [](const std::u16string& s) { return Utf16ToUtf8(s); };
   switch (e.kind) {
-    case Expr::Kind::kColumn: return "[" + u(e.text) + "]";
-    case Expr::Kind::kString: return "'" + u(e.text) + "'";
-    case Expr::Kind::kNumber: return u(e.text);
-    case Expr::Kind::kParameter: return "?" + std::to_string(e.parameter);
-    case Expr::Kind::kNull: return "NULL";
+    case Expr::Kind::kColumn:
+      return "[" + u(e.text) + "]";
+    case Expr::Kind::kString:
+      return "'" + u(e.text) + "'";
+    case Expr::Kind::kNumber:
+      return u(e.text);
+    case Expr::Kind::kParameter:
+      return "?" + std::to_string(e.parameter);
+    case Expr::Kind::kNull:
+      return "NULL";
     case Expr::Kind::kIsNull:
       return "(" + Show(e.children[0]) + (e.negated ? " IS NOT NULL)" : " IS NULL)");
-    case Expr::Kind::kNot: return "NOT " + Show(e.children[0]);
+    case Expr::Kind::kNot:
+      return "NOT " + Show(e.children[0]);
     case Expr::Kind::kCompare: {
       static const char* ops[] = {"=", "<>", "<", "<=", ">", ">="};
       return "(" + Show(e.children[0]) + " " + ops[static_cast<int>(e.op)] + " " +
@@ -99,28 +105,36 @@ TEST(SqlParser, RejectsWithExactMessages) {
       {u"   ", "Syntax error: empty SQL statement"},
       {u"SELECT", "Syntax error: incomplete SQL statement"},
       {u"SELECT * FROM t WHERE", "Syntax error: incomplete SQL statement"},
-      {u"SELECT * FROM t WHERE a = 'open", "Syntax error: unrecognized token: \"'open\" at character 27"},
+      {u"SELECT * FROM t WHERE a = 'open",
+       "Syntax error: unrecognized token: \"'open\" at character 27"},
       {u"SELECT * FROM [t", "Syntax error: unrecognized token: \"[t\" at character 15"},
       {u"SELECT * FROM t WHERE a # 1", "Syntax error: unrecognized token: \"#\" at character 25"},
-      {u"SELECT * FROM t WHERE 12ab = 1", "Syntax error: unrecognized token: \"12ab\" at character 23"},
+      {u"SELECT * FROM t WHERE 12ab = 1",
+       "Syntax error: unrecognized token: \"12ab\" at character 23"},
       {u"SELECT * FROM t WHERE a", "Syntax error: incomplete SQL statement"},
       {u"SELECT * FROM t WHERE a = 1 b", "Syntax error: near \"b\": syntax error at character 29"},
       {u"SELECT * FROM t ORDER a", "Syntax error: near \"a\": syntax error at character 23"},
       {u"SELECT a, FROM t", "Syntax error: near \"FROM\": syntax error at character 11"},
-      {u"SELECT * FROM t; SELECT * FROM u", "Syntax error: near \"SELECT\": syntax error at character 18"},
+      {u"SELECT * FROM t; SELECT * FROM u",
+       "Syntax error: near \"SELECT\": syntax error at character 18"},
       {u"SELECT * FROM t WHERE (a = 1", "Syntax error: incomplete SQL statement"},
       {u"SELECT * FROM t WHERE a IS 1", "Syntax error: near \"1\": syntax error at character 28"},
       {u"FROM t", "Syntax error: near \"FROM\": syntax error at character 1"},
-      {u"INSERT INTO t VALUES (1)", "Read-only: the database is read-only: INSERT statements are not allowed"},
-      {u"update t set a = 1", "Read-only: the database is read-only: UPDATE statements are not allowed"},
+      {u"INSERT INTO t VALUES (1)",
+       "Read-only: the database is read-only: INSERT statements are not allowed"},
+      {u"update t set a = 1",
+       "Read-only: the database is read-only: UPDATE statements are not allowed"},
       {u"Delete From t", "Read-only: the database is read-only: DELETE statements are not allowed"},
-      {u"CREATE TABLE x (a int)", "Read-only: the database is read-only: CREATE statements are not allowed"},
+      {u"CREATE TABLE x (a int)",
+       "Read-only: the database is read-only: CREATE statements are not allowed"},
       {u"DROP TABLE t", "Read-only: the database is read-only: DROP statements are not allowed"},
-      {u"alter table t add b int", "Read-only: the database is read-only: ALTER statements are not allowed"},
+      {u"alter table t add b int",
+       "Read-only: the database is read-only: ALTER statements are not allowed"},
       {u"SELECT DISTINCT a FROM t", "Not supported: not supported by this driver: DISTINCT"},
       {u"SELECT TOP 5 a FROM t", "Not supported: not supported by this driver: TOP"},
       {u"SELECT * FROM t WHERE a LIKE 'x%'", "Not supported: not supported by this driver: LIKE"},
-      {u"SELECT * FROM t INNER JOIN u ON t.a = u.a", "Not supported: not supported by this driver: INNER"},
+      {u"SELECT * FROM t INNER JOIN u ON t.a = u.a",
+       "Not supported: not supported by this driver: INNER"},
       {u"SELECT t.a FROM t", "Not supported: not supported by this driver: qualified names"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.expected, Parse(c.sql)) << Utf16ToUtf8(c.sql);

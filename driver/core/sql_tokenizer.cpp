@@ -6,8 +6,24 @@ namespace herbal::driver {
 namespace {
 
 enum CharClass : unsigned char {
-  cSpace, cIdStart, cDigit, cQuote, cBracket, cQuestion, cComma, cLParen, cRParen, cStar,
-  cSemi, cDot, cEq, cLt, cGt, cBang, cMinus, cIllegal,
+  cSpace,
+  cIdStart,
+  cDigit,
+  cQuote,
+  cBracket,
+  cQuestion,
+  cComma,
+  cLParen,
+  cRParen,
+  cStar,
+  cSemi,
+  cDot,
+  cEq,
+  cLt,
+  cGt,
+  cBang,
+  cMinus,
+  cIllegal,
 };
 
 constexpr std::array<unsigned char, 128> MakeClasses() {
@@ -50,18 +66,41 @@ struct KeywordEntry {
   Keyword keyword;
 };
 constexpr KeywordEntry kKeywords[] = {
-    {u"SELECT", Keyword::kSelect}, {u"FROM", Keyword::kFrom},     {u"WHERE", Keyword::kWhere},
-    {u"ORDER", Keyword::kOrder},   {u"BY", Keyword::kBy},         {u"ASC", Keyword::kAsc},
-    {u"DESC", Keyword::kDesc},     {u"AND", Keyword::kAnd},       {u"OR", Keyword::kOr},
-    {u"NOT", Keyword::kNot},       {u"IS", Keyword::kIs},         {u"NULL", Keyword::kNull},
-    {u"INSERT", Keyword::kInsert}, {u"UPDATE", Keyword::kUpdate}, {u"DELETE", Keyword::kDelete},
-    {u"CREATE", Keyword::kCreate}, {u"DROP", Keyword::kDrop},     {u"ALTER", Keyword::kAlter},
-    {u"DISTINCT", Keyword::kDistinct}, {u"TOP", Keyword::kTop},   {u"JOIN", Keyword::kJoin},
-    {u"INNER", Keyword::kInner},   {u"LEFT", Keyword::kLeft},     {u"RIGHT", Keyword::kRight},
-    {u"ON", Keyword::kOn},         {u"GROUP", Keyword::kGroup},   {u"HAVING", Keyword::kHaving},
-    {u"UNION", Keyword::kUnion},   {u"LIKE", Keyword::kLike},     {u"IN", Keyword::kIn},
-    {u"BETWEEN", Keyword::kBetween}, {u"AS", Keyword::kAs},       {u"INTO", Keyword::kInto},
-    {u"ALL", Keyword::kAll},       {u"EXISTS", Keyword::kExists},
+    {u"SELECT", Keyword::kSelect},
+    {u"FROM", Keyword::kFrom},
+    {u"WHERE", Keyword::kWhere},
+    {u"ORDER", Keyword::kOrder},
+    {u"BY", Keyword::kBy},
+    {u"ASC", Keyword::kAsc},
+    {u"DESC", Keyword::kDesc},
+    {u"AND", Keyword::kAnd},
+    {u"OR", Keyword::kOr},
+    {u"NOT", Keyword::kNot},
+    {u"IS", Keyword::kIs},
+    {u"NULL", Keyword::kNull},
+    {u"INSERT", Keyword::kInsert},
+    {u"UPDATE", Keyword::kUpdate},
+    {u"DELETE", Keyword::kDelete},
+    {u"CREATE", Keyword::kCreate},
+    {u"DROP", Keyword::kDrop},
+    {u"ALTER", Keyword::kAlter},
+    {u"DISTINCT", Keyword::kDistinct},
+    {u"TOP", Keyword::kTop},
+    {u"JOIN", Keyword::kJoin},
+    {u"INNER", Keyword::kInner},
+    {u"LEFT", Keyword::kLeft},
+    {u"RIGHT", Keyword::kRight},
+    {u"ON", Keyword::kOn},
+    {u"GROUP", Keyword::kGroup},
+    {u"HAVING", Keyword::kHaving},
+    {u"UNION", Keyword::kUnion},
+    {u"LIKE", Keyword::kLike},
+    {u"IN", Keyword::kIn},
+    {u"BETWEEN", Keyword::kBetween},
+    {u"AS", Keyword::kAs},
+    {u"INTO", Keyword::kInto},
+    {u"ALL", Keyword::kAll},
+    {u"EXISTS", Keyword::kExists},
 };
 
 }  // namespace
@@ -130,24 +169,50 @@ size_t NextToken(std::u16string_view sql, size_t pos, TokenKind* kind) {
       }
       *kind = TokenKind::kBracketed;
       return i + 1 - pos;
-    case cQuestion: *kind = TokenKind::kParameter; return 1;
-    case cComma: *kind = TokenKind::kComma; return 1;
-    case cLParen: *kind = TokenKind::kLeftParen; return 1;
-    case cRParen: *kind = TokenKind::kRightParen; return 1;
-    case cStar: *kind = TokenKind::kStar; return 1;
-    case cSemi: *kind = TokenKind::kSemicolon; return 1;
-    case cEq: *kind = TokenKind::kEq; return 1;
+    case cQuestion:
+      *kind = TokenKind::kParameter;
+      return 1;
+    case cComma:
+      *kind = TokenKind::kComma;
+      return 1;
+    case cLParen:
+      *kind = TokenKind::kLeftParen;
+      return 1;
+    case cRParen:
+      *kind = TokenKind::kRightParen;
+      return 1;
+    case cStar:
+      *kind = TokenKind::kStar;
+      return 1;
+    case cSemi:
+      *kind = TokenKind::kSemicolon;
+      return 1;
+    case cEq:
+      *kind = TokenKind::kEq;
+      return 1;
     case cLt:
-      if (i < sql.size() && sql[i] == u'>') { *kind = TokenKind::kNe; return 2; }
-      if (i < sql.size() && sql[i] == u'=') { *kind = TokenKind::kLe; return 2; }
+      if (i < sql.size() && sql[i] == u'>') {
+        *kind = TokenKind::kNe;
+        return 2;
+      }
+      if (i < sql.size() && sql[i] == u'=') {
+        *kind = TokenKind::kLe;
+        return 2;
+      }
       *kind = TokenKind::kLt;
       return 1;
     case cGt:
-      if (i < sql.size() && sql[i] == u'=') { *kind = TokenKind::kGe; return 2; }
+      if (i < sql.size() && sql[i] == u'=') {
+        *kind = TokenKind::kGe;
+        return 2;
+      }
       *kind = TokenKind::kGt;
       return 1;
     case cBang:
-      if (i < sql.size() && sql[i] == u'=') { *kind = TokenKind::kNe; return 2; }
+      if (i < sql.size() && sql[i] == u'=') {
+        *kind = TokenKind::kNe;
+        return 2;
+      }
       *kind = TokenKind::kIllegal;
       return 1;
     case cMinus:

@@ -13,13 +13,23 @@ namespace herbal::driver {
 
 enum class TokenKind {
   kSpace,
-  kIdentifier,   // a bare name or a keyword (see LookupKeyword)
-  kBracketed,    // [name]
-  kString,       // 'text' with '' for a quote
-  kNumber,       // 12, 3.5, .5, 1e3
-  kParameter,    // ?
-  kComma, kLeftParen, kRightParen, kStar, kSemicolon, kDot,
-  kEq, kNe, kLt, kLe, kGt, kGe,
+  kIdentifier,  // a bare name or a keyword (see LookupKeyword)
+  kBracketed,   // [name]
+  kString,      // 'text' with '' for a quote
+  kNumber,      // 12, 3.5, .5, 1e3
+  kParameter,   // ?
+  kComma,
+  kLeftParen,
+  kRightParen,
+  kStar,
+  kSemicolon,
+  kDot,
+  kEq,
+  kNe,
+  kLt,
+  kLe,
+  kGt,
+  kGe,
   kUnterminated,  // a string or bracketed name without its closing character
   kIllegal,       // a character no token starts with
   kEnd,           // the end of the text (length 0)
@@ -27,12 +37,43 @@ enum class TokenKind {
 
 enum class Keyword {
   kNone,
-  kSelect, kFrom, kWhere, kOrder, kBy, kAsc, kDesc, kAnd, kOr, kNot, kIs, kNull,
+  kSelect,
+  kFrom,
+  kWhere,
+  kOrder,
+  kBy,
+  kAsc,
+  kDesc,
+  kAnd,
+  kOr,
+  kNot,
+  kIs,
+  kNull,
   // Statements that would write.
-  kInsert, kUpdate, kDelete, kCreate, kDrop, kAlter,
+  kInsert,
+  kUpdate,
+  kDelete,
+  kCreate,
+  kDrop,
+  kAlter,
   // Valid SQL this driver does not run.
-  kDistinct, kTop, kJoin, kInner, kLeft, kRight, kOn, kGroup, kHaving, kUnion, kLike,
-  kIn, kBetween, kAs, kInto, kAll, kExists,
+  kDistinct,
+  kTop,
+  kJoin,
+  kInner,
+  kLeft,
+  kRight,
+  kOn,
+  kGroup,
+  kHaving,
+  kUnion,
+  kLike,
+  kIn,
+  kBetween,
+  kAs,
+  kInto,
+  kAll,
+  kExists,
 };
 
 // Returns the length of the token that starts at sql[pos] and stores its kind.

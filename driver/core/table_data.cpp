@@ -14,9 +14,9 @@ constexpr int kMaxOverflowHops = 8;
 
 }  // namespace
 
-Status TableData::Load(const JetFile& file, const ValueDecoder& values,
-                       const Collation& collation, TableDef def,
-                       std::vector<uint32_t> data_pages, std::unique_ptr<TableData>* out) {
+Status TableData::Load(const JetFile& file, const ValueDecoder& values, const Collation& collation,
+                       TableDef def, std::vector<uint32_t> data_pages,
+                       std::unique_ptr<TableData>* out) {
   std::unique_ptr<TableData> t(new TableData(file, values, collation));
   t->def_ = std::move(def);
   const size_t n = t->def_.columns.size();
@@ -62,9 +62,8 @@ Status TableData::FollowOverflow(std::string_view page, uint32_t page_no, uint16
   uint16_t at_row = row;
   for (int hop = 0; hop < kMaxOverflowHops; ++hop) {
     if (span.end - span.start < 4) {
-      return Status::Corruption("damaged Access file: page " + std::to_string(at_page) +
-                                " row " + std::to_string(at_row) +
-                                ": overflow pointer too short");
+      return Status::Corruption("damaged Access file: page " + std::to_string(at_page) + " row " +
+                                std::to_string(at_row) + ": overflow pointer too short");
     }
     const uint32_t pg_row = writer::GetU32(current.data() + span.start);
     at_page = PgRowPage(pg_row);
@@ -72,15 +71,15 @@ Status TableData::FollowOverflow(std::string_view page, uint32_t page_no, uint16
     HERBAL_RETURN_IF_ERROR(file_.ReadPage(at_page, &target));
     if (static_cast<uint8_t>(target[0]) != kPageData ||
         writer::GetU32(target.data() + 4) != def_.tdef_page) {
-      return Status::Corruption("damaged Access file: page " + std::to_string(page_no) +
-                                " row " + std::to_string(row) + ": overflow pointer to page " +
+      return Status::Corruption("damaged Access file: page " + std::to_string(page_no) + " row " +
+                                std::to_string(row) + ": overflow pointer to page " +
                                 std::to_string(at_page) + ", which is not the table's");
     }
     uint16_t count = 0;
     HERBAL_RETURN_IF_ERROR(RowCount(layout, target, at_page, &count));
     if (at_row >= count) {
-      return Status::Corruption("damaged Access file: page " + std::to_string(page_no) +
-                                " row " + std::to_string(row) + ": overflow pointer to row " +
+      return Status::Corruption("damaged Access file: page " + std::to_string(page_no) + " row " +
+                                std::to_string(row) + ": overflow pointer to row " +
                                 std::to_string(at_row) + " of page " + std::to_string(at_page) +
                                 ", which does not exist");
     }

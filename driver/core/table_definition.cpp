@@ -40,9 +40,8 @@ Status ReadMapRow(const JetFile& file, uint32_t tdef_page, uint32_t pg_row, cons
   uint16_t rows = 0;
   HERBAL_RETURN_IF_ERROR(RowCount(layout, *page, page_no, &rows));
   if (row_no >= rows) {
-    return TdefError(tdef_page, std::string("its ") + which + " map row " +
-                                    std::to_string(row_no) + " on page " +
-                                    std::to_string(page_no) + " does not exist");
+    return TdefError(tdef_page, std::string("its ") + which + " map row " + std::to_string(row_no) +
+                                    " on page " + std::to_string(page_no) + " does not exist");
   }
   RowSpan span;
   HERBAL_RETURN_IF_ERROR(FindRow(layout, *page, page_no, row_no, &span));
@@ -97,8 +96,8 @@ Status ReadTableDef(const JetFile& file, const TextDecoder& text, uint32_t tdef_
   }
   size_t pos = layout.tdef_cols_start + static_cast<size_t>(num_real_idx) * layout.real_idx_entry;
   if (pos + static_cast<size_t>(num_cols) * layout.col_entry > def.size()) {
-    return TdefError(tdef_page, std::to_string(num_cols) +
-                                    " column descriptors do not fit the definition");
+    return TdefError(tdef_page,
+                     std::to_string(num_cols) + " column descriptors do not fit the definition");
   }
   for (uint16_t i = 0; i < num_cols; ++i, pos += layout.col_entry) {
     const char* d = def.data() + pos;

@@ -67,8 +67,8 @@ std::u16string CodePageDecoder::Decode(std::string_view bytes) const {
   std::u16string out(bytes.size() * 2 + 2, u'\0');
   UErrorCode err = U_ZERO_ERROR;
   ucnv_resetToUnicode(converter_);
-  int32_t n = ucnv_toUChars(converter_, out.data(), static_cast<int32_t>(out.size()),
-                            bytes.data(), static_cast<int32_t>(bytes.size()), &err);
+  int32_t n = ucnv_toUChars(converter_, out.data(), static_cast<int32_t>(out.size()), bytes.data(),
+                            static_cast<int32_t>(bytes.size()), &err);
   if (U_FAILURE(err)) return std::u16string(bytes.size(), u'\uFFFD');
   out.resize(static_cast<size_t>(n));
   return out;

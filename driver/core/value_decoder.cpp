@@ -76,8 +76,8 @@ std::u16string FormatOleDate(double date) {
   unsigned m, d;
   CivilFromDays(days - 25569, &y, &m, &d);
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u %02d:%02d:%02d", static_cast<long long>(y), m,
-                d, static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
+  std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u %02d:%02d:%02d", static_cast<long long>(y), m, d,
+                static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
                 static_cast<int>(seconds % 60));
   return Ascii(buf);
 }
@@ -94,20 +94,34 @@ ColumnInfo DescribeColumn(const ColumnDef& c) {
 
 ColumnType ColumnTypeFor(uint8_t jet_type) {
   switch (jet_type) {
-    case kJetBool: return ColumnType::kBoolean;
-    case kJetByte: return ColumnType::kByte;
-    case kJetInteger: return ColumnType::kInteger;
-    case kJetLong: return ColumnType::kLong;
-    case kJetMoney: return ColumnType::kCurrency;
-    case kJetSingle: return ColumnType::kSingle;
-    case kJetDouble: return ColumnType::kDouble;
-    case kJetDateTime: return ColumnType::kDateTime;
-    case kJetText: return ColumnType::kText;
-    case kJetOle: return ColumnType::kOle;
-    case kJetMemo: return ColumnType::kMemo;
-    case kJetGuid: return ColumnType::kGuid;
-    case kJetNumeric: return ColumnType::kNumeric;
-    default: return ColumnType::kBinary;
+    case kJetBool:
+      return ColumnType::kBoolean;
+    case kJetByte:
+      return ColumnType::kByte;
+    case kJetInteger:
+      return ColumnType::kInteger;
+    case kJetLong:
+      return ColumnType::kLong;
+    case kJetMoney:
+      return ColumnType::kCurrency;
+    case kJetSingle:
+      return ColumnType::kSingle;
+    case kJetDouble:
+      return ColumnType::kDouble;
+    case kJetDateTime:
+      return ColumnType::kDateTime;
+    case kJetText:
+      return ColumnType::kText;
+    case kJetOle:
+      return ColumnType::kOle;
+    case kJetMemo:
+      return ColumnType::kMemo;
+    case kJetGuid:
+      return ColumnType::kGuid;
+    case kJetNumeric:
+      return ColumnType::kNumeric;
+    default:
+      return ColumnType::kBinary;
   }
 }
 
@@ -167,9 +181,9 @@ Status ValueDecoder::Decode(const ColumnDef& c, std::string_view page, const Raw
       const auto* b = reinterpret_cast<const uint8_t*>(v.data());
       char buf[40];
       std::snprintf(buf, sizeof buf,
-                    "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                    b[3], b[2], b[1], b[0], b[5], b[4], b[7], b[6], b[8], b[9], b[10], b[11],
-                    b[12], b[13], b[14], b[15]);
+                    "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[3],
+                    b[2], b[1], b[0], b[5], b[4], b[7], b[6], b[8], b[9], b[10], b[11], b[12],
+                    b[13], b[14], b[15]);
       out->text = Ascii(buf);
       break;
     }
@@ -179,8 +193,8 @@ Status ValueDecoder::Decode(const ColumnDef& c, std::string_view page, const Raw
       // words, the most significant first.
       unsigned __int128 mag = 0;
       for (int w = 0; w < 4; ++w) mag = (mag << 32) | GetU32(v.data() + 1 + 4 * w);
-      out->text = Decimal((static_cast<uint8_t>(v[0]) & 0x80) != 0, mag,
-                          std::min<int>(c.scale, 38));
+      out->text =
+          Decimal((static_cast<uint8_t>(v[0]) & 0x80) != 0, mag, std::min<int>(c.scale, 38));
       break;
     }
     case kJetText:

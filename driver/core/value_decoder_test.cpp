@@ -25,13 +25,21 @@ TEST(DecodeJet4Text, PlainAndCompressedForms) {
   using namespace std::string_literals;
   const std::pair<std::string, std::u16string> cases[] = {
       {"A\0B\0"s, u"AB"},
-      {"\x40\xD8\x00\xDC"s, u"\U00020000"},                     // a surrogate pair passes through
-      {"\xFF\xFE" "abc"s, u"abc"},                               // compressed: one byte each
-      {"\xFF\xFE" "ab\0\x2D\x4E\0cd"s, u"ab\u4E2Dcd"},           // 00 toggles to UTF-16 and back
-      {"\xFF\xFE" "x\0\x40\xD8\x01\xDC"s, u"x\U00020001"},     // non-BMP inside the compressed form
+      {"\x40\xD8\x00\xDC"s, u"\U00020000"},  // a surrogate pair passes through
+      {"\xFF\xFE"
+       "abc"s,
+       u"abc"},  // compressed: one byte each
+      {"\xFF\xFE"
+       "ab\0\x2D\x4E\0cd"s,
+       u"ab\u4E2Dcd"},  // 00 toggles to UTF-16 and back
+      {"\xFF\xFE"
+       "x\0\x40\xD8\x01\xDC"s,
+       u"x\U00020001"},  // non-BMP inside the compressed form
       {"\xFF\xFE"s, u""},
-      {"A\0B"s, u"A\uFFFD"},                                     // a lone last byte
-      {"\xFF\xFE" "a\0\x41"s, u"a\uFFFD"},
+      {"A\0B"s, u"A\uFFFD"},  // a lone last byte
+      {"\xFF\xFE"
+       "a\0\x41"s,
+       u"a\uFFFD"},
   };
   for (const auto& [bytes, text] : cases) EXPECT_EQ(text, DecodeJet4Text(bytes));
 }

@@ -91,8 +91,7 @@ SQLRETURN NativeSqlBody(Connection& dbc, const std::u16string& sql, const String
                         SQLINTEGER* out_length);
 
 // A catalog argument from an 8-bit or wide pointer: nullopt for null.
-std::optional<std::u16string> CatalogArg(const SQLCHAR* text, SQLSMALLINT length,
-                                         bool* valid);
+std::optional<std::u16string> CatalogArg(const SQLCHAR* text, SQLSMALLINT length, bool* valid);
 std::optional<std::u16string> CatalogArg(const SQLWCHAR* text, SQLSMALLINT length);
 
 }  // namespace herbal::odbc

@@ -75,7 +75,10 @@ bool TypeListed(const CatalogArgument& types, std::u16string_view type) {
 }
 
 std::vector<ColumnInfo> TablesColumns() {
-  return {Name(u"TABLE_CAT"), Name(u"TABLE_SCHEM"), Name(u"TABLE_NAME"), Name(u"TABLE_TYPE"),
+  return {Name(u"TABLE_CAT"),
+          Name(u"TABLE_SCHEM"),
+          Name(u"TABLE_NAME"),
+          Name(u"TABLE_TYPE"),
           {u"REMARKS", ColumnType::kText, 254, true}};
 }
 
@@ -125,14 +128,25 @@ herbal::Status TablesResult(driver::Database& db, const CatalogArgument& catalog
 herbal::Status ColumnsResult(driver::Database& db, const CatalogArgument& table,
                              const CatalogArgument& column, bool metadata_id,
                              SQLINTEGER odbc_version, std::unique_ptr<driver::ResultSet>* out) {
-  auto result = std::make_unique<MemoryResultSet>(std::vector<ColumnInfo>{
-      Name(u"TABLE_CAT"), Name(u"TABLE_SCHEM"), NotNullName(u"TABLE_NAME"),
-      NotNullName(u"COLUMN_NAME"), Small(u"DATA_TYPE", false), NotNullName(u"TYPE_NAME"),
-      Long(u"COLUMN_SIZE"), Long(u"BUFFER_LENGTH"), Small(u"DECIMAL_DIGITS"),
-      Small(u"NUM_PREC_RADIX"), Small(u"NULLABLE", false), {u"REMARKS", ColumnType::kText, 254, true},
-      {u"COLUMN_DEF", ColumnType::kText, 254, true}, Small(u"SQL_DATA_TYPE", false),
-      Small(u"SQL_DATETIME_SUB"), Long(u"CHAR_OCTET_LENGTH"),
-      {u"ORDINAL_POSITION", ColumnType::kLong, 0, false}, {u"IS_NULLABLE", ColumnType::kText, 254, true}});
+  auto result = std::make_unique<MemoryResultSet>(
+      std::vector<ColumnInfo>{Name(u"TABLE_CAT"),
+                              Name(u"TABLE_SCHEM"),
+                              NotNullName(u"TABLE_NAME"),
+                              NotNullName(u"COLUMN_NAME"),
+                              Small(u"DATA_TYPE", false),
+                              NotNullName(u"TYPE_NAME"),
+                              Long(u"COLUMN_SIZE"),
+                              Long(u"BUFFER_LENGTH"),
+                              Small(u"DECIMAL_DIGITS"),
+                              Small(u"NUM_PREC_RADIX"),
+                              Small(u"NULLABLE", false),
+                              {u"REMARKS", ColumnType::kText, 254, true},
+                              {u"COLUMN_DEF", ColumnType::kText, 254, true},
+                              Small(u"SQL_DATA_TYPE", false),
+                              Small(u"SQL_DATETIME_SUB"),
+                              Long(u"CHAR_OCTET_LENGTH"),
+                              {u"ORDINAL_POSITION", ColumnType::kLong, 0, false},
+                              {u"IS_NULLABLE", ColumnType::kText, 254, true}});
   std::vector<driver::TableInfo> tables;
   HERBAL_RETURN_IF_ERROR(db.ListTables(&tables));
   std::sort(tables.begin(), tables.end(),
@@ -148,8 +162,8 @@ herbal::Status ColumnsResult(driver::Database& db, const CatalogArgument& table,
       SqlTypeInfo t = DescribeType(c, odbc_version);
       const bool is_datetime = c.type == ColumnType::kDateTime;
       const bool is_char = c.type == ColumnType::kText || c.type == ColumnType::kMemo;
-      const bool has_digits = c.type == ColumnType::kCurrency || c.type == ColumnType::kNumeric ||
-                              is_datetime;
+      const bool has_digits =
+          c.type == ColumnType::kCurrency || c.type == ColumnType::kNumeric || is_datetime;
       result->AddRow({std::nullopt, std::nullopt, info.name, c.name, Number(t.sql_type),
                       Text(t.type_name), Number(static_cast<long long>(t.column_size)),
                       Number(t.octet_length), has_digits ? Number(t.decimal_digits) : std::nullopt,
@@ -172,16 +186,16 @@ std::unique_ptr<driver::ResultSet> TypeInfoResult(SQLSMALLINT data_type, SQLINTE
       NotNullName(u"TYPE_NAME"), Small(u"DATA_TYPE", false), Long(u"COLUMN_SIZE"),
       Name(u"LITERAL_PREFIX"), Name(u"LITERAL_SUFFIX"), Name(u"CREATE_PARAMS"),
       Small(u"NULLABLE", false), Small(u"CASE_SENSITIVE", false), Small(u"SEARCHABLE", false),
-      Small(u"UNSIGNED_ATTRIBUTE"), Small(u"FIXED_PREC_SCALE", false),
-      Small(u"AUTO_UNIQUE_VALUE"), Name(u"LOCAL_TYPE_NAME"), Small(u"MINIMUM_SCALE"),
-      Small(u"MAXIMUM_SCALE"), Small(u"SQL_DATA_TYPE", false), Small(u"SQL_DATETIME_SUB"),
-      Long(u"NUM_PREC_RADIX"), Small(u"INTERVAL_PRECISION")});
+      Small(u"UNSIGNED_ATTRIBUTE"), Small(u"FIXED_PREC_SCALE", false), Small(u"AUTO_UNIQUE_VALUE"),
+      Name(u"LOCAL_TYPE_NAME"), Small(u"MINIMUM_SCALE"), Small(u"MAXIMUM_SCALE"),
+      Small(u"SQL_DATA_TYPE", false), Small(u"SQL_DATETIME_SUB"), Long(u"NUM_PREC_RADIX"),
+      Small(u"INTERVAL_PRECISION")});
   std::vector<ColumnInfo> types = {
-      {u"", ColumnType::kGuid}, {u"", ColumnType::kMemo}, {u"", ColumnType::kText, 255},
-      {u"", ColumnType::kBoolean}, {u"", ColumnType::kByte}, {u"", ColumnType::kOle},
+      {u"", ColumnType::kGuid},        {u"", ColumnType::kMemo},     {u"", ColumnType::kText, 255},
+      {u"", ColumnType::kBoolean},     {u"", ColumnType::kByte},     {u"", ColumnType::kOle},
       {u"", ColumnType::kBinary, 255}, {u"", ColumnType::kCurrency}, {u"", ColumnType::kNumeric},
-      {u"", ColumnType::kLong}, {u"", ColumnType::kInteger}, {u"", ColumnType::kSingle},
-      {u"", ColumnType::kDouble}, {u"", ColumnType::kDateTime}};
+      {u"", ColumnType::kLong},        {u"", ColumnType::kInteger},  {u"", ColumnType::kSingle},
+      {u"", ColumnType::kDouble},      {u"", ColumnType::kDateTime}};
   for (const ColumnInfo& c : types) {
     SqlTypeInfo t = DescribeType(c, odbc_version);
     bool wanted = data_type == SQL_ALL_TYPES || data_type == t.sql_type ||
@@ -192,27 +206,28 @@ std::unique_ptr<driver::ResultSet> TypeInfoResult(SQLSMALLINT data_type, SQLINTE
     const bool is_number = t.num_prec_radix != 0;
     Value prefix = *t.literal_prefix ? Text(t.literal_prefix) : std::nullopt;
     Value suffix = *t.literal_suffix ? Text(t.literal_suffix) : std::nullopt;
-    Value create = c.type == ColumnType::kText || c.type == ColumnType::kBinary
-                       ? Text("max length")
-                       : c.type == ColumnType::kNumeric ? Text("precision,scale") : std::nullopt;
-    Value scale = c.type == ColumnType::kCurrency ? Number(4)
+    Value create = c.type == ColumnType::kText || c.type == ColumnType::kBinary ? Text("max length")
+                   : c.type == ColumnType::kNumeric ? Text("precision,scale")
+                                                    : std::nullopt;
+    Value scale = c.type == ColumnType::kCurrency  ? Number(4)
                   : c.type == ColumnType::kNumeric ? Number(0)
-                  : is_datetime ? Number(0) : std::nullopt;
-    Value max_scale = c.type == ColumnType::kCurrency ? Number(4)
+                  : is_datetime                    ? Number(0)
+                                                   : std::nullopt;
+    Value max_scale = c.type == ColumnType::kCurrency  ? Number(4)
                       : c.type == ColumnType::kNumeric ? Number(28)
-                      : is_datetime ? Number(0) : std::nullopt;
-    result->AddRow({Text(t.type_name), Number(t.sql_type),
-                    Number(static_cast<long long>(t.column_size)), prefix, suffix, create,
-                    Number(SQL_NULLABLE), Number(SQL_FALSE),
-                    Number(c.type == ColumnType::kMemo || c.type == ColumnType::kOle
-                               ? SQL_PRED_CHAR
-                               : SQL_SEARCHABLE),
-                    is_number ? Number(t.is_unsigned ? SQL_TRUE : SQL_FALSE) : std::nullopt,
-                    Number(c.type == ColumnType::kCurrency ? SQL_TRUE : SQL_FALSE),
-                    is_number ? Number(SQL_FALSE) : std::nullopt, Text(t.type_name), scale,
-                    max_scale, Number(is_datetime ? SQL_DATETIME : t.sql_type),
-                    is_datetime ? Number(SQL_CODE_TIMESTAMP) : std::nullopt,
-                    is_number ? Number(t.num_prec_radix) : std::nullopt, std::nullopt});
+                      : is_datetime                    ? Number(0)
+                                                       : std::nullopt;
+    result->AddRow(
+        {Text(t.type_name), Number(t.sql_type), Number(static_cast<long long>(t.column_size)),
+         prefix, suffix, create, Number(SQL_NULLABLE), Number(SQL_FALSE),
+         Number(c.type == ColumnType::kMemo || c.type == ColumnType::kOle ? SQL_PRED_CHAR
+                                                                          : SQL_SEARCHABLE),
+         is_number ? Number(t.is_unsigned ? SQL_TRUE : SQL_FALSE) : std::nullopt,
+         Number(c.type == ColumnType::kCurrency ? SQL_TRUE : SQL_FALSE),
+         is_number ? Number(SQL_FALSE) : std::nullopt, Text(t.type_name), scale, max_scale,
+         Number(is_datetime ? SQL_DATETIME : t.sql_type),
+         is_datetime ? Number(SQL_CODE_TIMESTAMP) : std::nullopt,
+         is_number ? Number(t.num_prec_radix) : std::nullopt, std::nullopt});
   }
   return result;
 }

@@ -28,9 +28,9 @@ class Herbs : public ::testing::Environment {
     setenv("LC_ALL", "C", 1);  // the clients run in the C locale
     herbal::testing::RegisterOurDriver(*sandbox);
     WriteTrickyHerbs(sandbox->directory() / "herbs.mdb");
-    sandbox->AddDataSource("HERBS", herbal::testing::kAccessDriverName,
-                           "DBQ=" + (sandbox->directory() / "herbs.mdb").string() +
-                               "\nPWD=" + kPassword);
+    sandbox->AddDataSource(
+        "HERBS", herbal::testing::kAccessDriverName,
+        "DBQ=" + (sandbox->directory() / "herbs.mdb").string() + "\nPWD=" + kPassword);
   }
   void TearDown() override { sandbox.reset(); }
   std::unique_ptr<herbal::testing::OdbcSandbox> sandbox;
@@ -87,11 +87,21 @@ std::string Json(const Value& v) {
   std::string out = "\"";
   for (unsigned char c : *v) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20) {
           char hex[8];
@@ -152,24 +162,25 @@ TEST(ClientsTest, Pyodbc) {
   const char* source = std::getenv("HERBAL_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
   for (const Params& p : kParams) {
-    ClientRun run = RunClient(std::string("/usr/bin/python3 ") + ShellQuote(std::string(source) +
-                            "/driver/odbc/testing/pyodbc_client.py") +
-                            " DSN=HERBS " + ShellQuote(p.category) + " " + ShellQuote(p.herb),
-                        true);
+    ClientRun run =
+        RunClient(std::string("/usr/bin/python3 ") +
+                      ShellQuote(std::string(source) + "/driver/odbc/testing/pyodbc_client.py") +
+                      " DSN=HERBS " + ShellQuote(p.category) + " " + ShellQuote(p.herb),
+                  true);
     ASSERT_EQ(run.exit_code, 0) << run.out.substr(0, 2000);
-    EXPECT_TRUE(run.out == Expected(p.category, p.herb))
-        << p.category << "\n" << run.out.substr(0, 3000);
+    EXPECT_TRUE(run.out == Expected(p.category, p.herb)) << p.category << "\n"
+                                                         << run.out.substr(0, 3000);
   }
 }
 
 TEST(ClientsTest, QtOdbcDriver) {
   for (const Params& p : kQtParams) {
     ClientRun run = RunClient(std::string(HERBAL_QT_CLIENT) + " HERBS " + ShellQuote(p.category) +
-                            " " + ShellQuote(p.herb),
-                        false);
+                                  " " + ShellQuote(p.herb),
+                              false);
     ASSERT_EQ(run.exit_code, 0) << run.out.substr(0, 2000);
-    EXPECT_TRUE(run.out == Expected(p.category, p.herb))
-        << p.category << "\n" << run.out.substr(0, 3000);
+    EXPECT_TRUE(run.out == Expected(p.category, p.herb)) << p.category << "\n"
+                                                         << run.out.substr(0, 3000);
   }
 }
 
@@ -188,8 +199,9 @@ TEST(ClientsTest, Isql) {
   const std::string queries =
       std::string(kCategoryQuery) + "\n" +
       "Select TYPE,药物名称 From EH_QORVA_CONTENT where TYPE=" + Literal(kQuoted) +
-      " order by 药物名称\n" + "Select 药物名称,英文名称,别名 From EH_QORVA_CONTENT where Type=" +
-      Literal(kQuoted) + " and 药物名称=" + Literal(kQuotedHerb) + "\n";
+      " order by 药物名称\n" +
+      "Select 药物名称,英文名称,别名 From EH_QORVA_CONTENT where Type=" + Literal(kQuoted) +
+      " and 药物名称=" + Literal(kQuotedHerb) + "\n";
   const std::string expected = std::string(kBroken) + "\n解表药\n清热药\n" + kQuoted + "\n" +
                                kAsciiCategory + "\n" + kQuoted + "|" + kQuotedHerb + "\n" +
                                kQuotedHerb + "||\n";
@@ -235,11 +247,11 @@ TEST(ClientsTest, RegisterScript) {
       (std::filesystem::canonical(build) / "lib" / "libherbalaccessodbc.so").string();
   EXPECT_NE(ini.find("Driver=" + library + "\n"), std::string::npos) << ini;
   EXPECT_NE(ini.find("Setup=" + library + "\n"), std::string::npos) << ini;
-  ClientRun query = RunClient("ODBCSYSINI=" + ShellQuote(dir.string()) + " isql -k -b -d'|' " +
-                                  ShellQuote("DRIVER={Microsoft Access Driver (*.mdb)};DBQ=" +
-                                             (kHerbs->sandbox->directory() / "herbs.mdb").string() +
-                                             ";PWD=" + kPassword),
-                              true, "Select TYPE From EH_QORVA_TYPE where TYPE='清热药'\n");
+  ClientRun query = RunClient(
+      "ODBCSYSINI=" + ShellQuote(dir.string()) + " isql -k -b -d'|' " +
+          ShellQuote("DRIVER={Microsoft Access Driver (*.mdb)};DBQ=" +
+                     (kHerbs->sandbox->directory() / "herbs.mdb").string() + ";PWD=" + kPassword),
+      true, "Select TYPE From EH_QORVA_TYPE where TYPE='清热药'\n");
   EXPECT_EQ(query.out, "清热药\n");
 }
 

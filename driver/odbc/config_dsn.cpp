@@ -89,7 +89,8 @@ bool ConfigureDataSource(WORD request, const std::string& driver, const KeywordL
       }
       if (driver.empty()) return Post(ODBC_ERROR_INVALID_NAME, "no driver name given");
       if (!ProtectUserFile()) {
-        return Post(ODBC_ERROR_REQUEST_FAILED, "cannot restrict " + UserOdbcIniPath() + " to its owner");
+        return Post(ODBC_ERROR_REQUEST_FAILED,
+                    "cannot restrict " + UserOdbcIniPath() + " to its owner");
       }
       // SQLWriteDSNToIni removes a data source of that name first.
       if (!SQLWriteDSNToIni(dsn.c_str(), driver.c_str())) {
@@ -97,13 +98,16 @@ bool ConfigureDataSource(WORD request, const std::string& driver, const KeywordL
       }
       return WriteKeys(dsn, attributes);
     case ODBC_CONFIG_DSN:
-      if (!DataSourceExists(dsn)) return Post(ODBC_ERROR_INVALID_DSN, "no data source named " + dsn);
+      if (!DataSourceExists(dsn))
+        return Post(ODBC_ERROR_INVALID_DSN, "no data source named " + dsn);
       if (!ProtectUserFile()) {
-        return Post(ODBC_ERROR_REQUEST_FAILED, "cannot restrict " + UserOdbcIniPath() + " to its owner");
+        return Post(ODBC_ERROR_REQUEST_FAILED,
+                    "cannot restrict " + UserOdbcIniPath() + " to its owner");
       }
       return WriteKeys(dsn, attributes);
     case ODBC_REMOVE_DSN:
-      if (!DataSourceExists(dsn)) return Post(ODBC_ERROR_INVALID_DSN, "no data source named " + dsn);
+      if (!DataSourceExists(dsn))
+        return Post(ODBC_ERROR_INVALID_DSN, "no data source named " + dsn);
       // Deleting the section through SQLWritePrivateProfileString also drops
       // the installer's cache of it (SQLRemoveDSNFromIni does not), so a
       // connection made right after cannot see the removed source.
@@ -117,4 +121,3 @@ bool ConfigureDataSource(WORD request, const std::string& driver, const KeywordL
 }
 
 }  // namespace herbal::odbc
-

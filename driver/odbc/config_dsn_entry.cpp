@@ -25,8 +25,9 @@ extern "C" {
 
 BOOL INSTAPI ConfigDSN(HWND, WORD request, LPCSTR driver, LPCSTR attributes) {
   try {
-    return herbal::odbc::ConfigureDataSource(request, driver ? driver : "",
-                                             herbal::odbc::KeywordList::FromAttributeList(attributes))
+    return herbal::odbc::ConfigureDataSource(
+               request, driver ? driver : "",
+               herbal::odbc::KeywordList::FromAttributeList(attributes))
                ? 1
                : 0;
   } catch (...) {
@@ -40,8 +41,9 @@ BOOL INSTAPI ConfigDSNW(HWND, WORD request, LPCWSTR driver, LPCWSTR attributes) 
     std::u16string name;
     for (const WCHAR* p = driver; p && *p; ++p) name += static_cast<char16_t>(*p);
     std::string list = Utf8MultiString(attributes);
-    return herbal::odbc::ConfigureDataSource(request, herbal::Utf16ToUtf8(name),
-                                             herbal::odbc::KeywordList::FromAttributeList(list.c_str()))
+    return herbal::odbc::ConfigureDataSource(
+               request, herbal::Utf16ToUtf8(name),
+               herbal::odbc::KeywordList::FromAttributeList(list.c_str()))
                ? 1
                : 0;
   } catch (...) {

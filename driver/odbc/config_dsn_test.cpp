@@ -5,10 +5,10 @@
 #include <odbcinst.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <cstdio>
 
 #include "common/gb18030.h"
 #include "common/unicode.h"
@@ -33,10 +33,10 @@ class Sandbox : public ::testing::Environment {
     // The program's folder: a ';' and Chinese in its name.
     folder = sandbox->directory() / "草药;参考";
     std::filesystem::create_directories(folder);
-    herbal::testing::WriteHerbalDatabase(folder / "TR_QORVA.mdb",
-                                         {herbal::testing::CategoryTable({"解表药", "清热药"}),
-                                          herbal::testing::ContentTable({})},
-                                         kPassword);
+    herbal::testing::WriteHerbalDatabase(
+        folder / "TR_QORVA.mdb",
+        {herbal::testing::CategoryTable({"解表药", "清热药"}), herbal::testing::ContentTable({})},
+        kPassword);
   }
   void TearDown() override { sandbox.reset(); }
 
@@ -55,8 +55,8 @@ std::string ProgramAttributes(const std::string& dir, const std::string& passwor
 }
 
 bool Configure(WORD request, const std::string& attributes) {
-  return SQLConfigDataSource(reinterpret_cast<HWND>(1), request,
-                             herbal::testing::kAccessDriverName, attributes.c_str());
+  return SQLConfigDataSource(reinterpret_cast<HWND>(1), request, herbal::testing::kAccessDriverName,
+                             attributes.c_str());
 }
 
 std::string InstallerError() {
@@ -64,7 +64,8 @@ std::string InstallerError() {
   char message[1024] = {0};
   WORD length = 0;
   std::string all;
-  for (WORD i = 1; SQLInstallerError(i, &code, message, sizeof message, &length) == SQL_SUCCESS; ++i) {
+  for (WORD i = 1; SQLInstallerError(i, &code, message, sizeof message, &length) == SQL_SUCCESS;
+       ++i) {
     all += message;
     all += '\n';
   }
@@ -104,7 +105,8 @@ TEST(ConfigDsnTest, ProgramRegistrationThenConnect) {
       << InstallerError();
   EXPECT_EQ(UserIniMode(), 0600u);
   std::string ini = UserIni();
-  EXPECT_NE(ini.find("DBQ=" + kSandbox->folder.string() + "\\TR_QORVA.mdb"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("DBQ=" + kSandbox->folder.string() + "\\TR_QORVA.mdb"), std::string::npos)
+      << ini;
   EXPECT_NE(ini.find("Description=TavrelQorva系统"), std::string::npos) << ini;
   EXPECT_NE(ini.find("[Other]"), std::string::npos) << "other data sources stay";
   EXPECT_EQ(CategoriesOrError(), "解表药|清热药|");

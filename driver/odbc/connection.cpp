@@ -8,8 +8,7 @@
 
 namespace herbal::odbc {
 
-Connection::Connection(Environment* environment)
-    : Handle(kMagic), environment_(environment) {}
+Connection::Connection(Environment* environment) : Handle(kMagic), environment_(environment) {}
 
 Connection::~Connection() = default;
 
@@ -102,24 +101,34 @@ SQLRETURN Connection::SetAttribute(SQLINTEGER attribute, SQLPOINTER value, SQLIN
   }
 }
 
-SQLRETURN Connection::GetAttribute(SQLINTEGER attribute, SQLPOINTER value,
-                                   SQLINTEGER buffer_length, SQLINTEGER* length, bool wide) {
+SQLRETURN Connection::GetAttribute(SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER buffer_length,
+                                   SQLINTEGER* length, bool wide) {
   auto put = [&](SQLUINTEGER number) -> SQLRETURN {
     if (value != nullptr) *static_cast<SQLUINTEGER*>(value) = number;
     if (length != nullptr) *length = sizeof(SQLUINTEGER);
     return SQL_SUCCESS;
   };
   switch (attribute) {
-    case SQL_ATTR_AUTOCOMMIT: return put(autocommit_);
-    case SQL_ATTR_ACCESS_MODE: return put(SQL_MODE_READ_ONLY);
-    case SQL_ATTR_LOGIN_TIMEOUT: return put(login_timeout_);
-    case SQL_ATTR_CONNECTION_TIMEOUT: return put(connection_timeout_);
-    case SQL_ATTR_TXN_ISOLATION: return put(txn_isolation_);
-    case SQL_ATTR_METADATA_ID: return put(metadata_id_ ? SQL_TRUE : SQL_FALSE);
-    case SQL_ATTR_ASYNC_ENABLE: return put(SQL_ASYNC_ENABLE_OFF);
-    case SQL_ATTR_AUTO_IPD: return put(SQL_FALSE);
-    case SQL_ATTR_CONNECTION_DEAD: return put(connected() ? SQL_CD_FALSE : SQL_CD_TRUE);
-    case SQL_ATTR_PACKET_SIZE: return put(0);
+    case SQL_ATTR_AUTOCOMMIT:
+      return put(autocommit_);
+    case SQL_ATTR_ACCESS_MODE:
+      return put(SQL_MODE_READ_ONLY);
+    case SQL_ATTR_LOGIN_TIMEOUT:
+      return put(login_timeout_);
+    case SQL_ATTR_CONNECTION_TIMEOUT:
+      return put(connection_timeout_);
+    case SQL_ATTR_TXN_ISOLATION:
+      return put(txn_isolation_);
+    case SQL_ATTR_METADATA_ID:
+      return put(metadata_id_ ? SQL_TRUE : SQL_FALSE);
+    case SQL_ATTR_ASYNC_ENABLE:
+      return put(SQL_ASYNC_ENABLE_OFF);
+    case SQL_ATTR_AUTO_IPD:
+      return put(SQL_FALSE);
+    case SQL_ATTR_CONNECTION_DEAD:
+      return put(connected() ? SQL_CD_FALSE : SQL_CD_TRUE);
+    case SQL_ATTR_PACKET_SIZE:
+      return put(0);
     case SQL_ATTR_QUIET_MODE:
       if (value != nullptr) *static_cast<SQLPOINTER*>(value) = nullptr;
       return SQL_SUCCESS;

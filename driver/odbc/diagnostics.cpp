@@ -10,8 +10,7 @@ void Diagnostics::Clear() {
   row_count_ = 0;
 }
 
-void Diagnostics::Add(std::string_view sqlstate, std::string_view text,
-                      std::string_view detail) {
+void Diagnostics::Add(std::string_view sqlstate, std::string_view text, std::string_view detail) {
   std::string message(kMessagePrefix);
   message += text;
   if (!detail.empty()) {
@@ -22,7 +21,8 @@ void Diagnostics::Add(std::string_view sqlstate, std::string_view text,
   record.sqlstate = std::string(sqlstate);
   // Core messages are UTF-8 already; a stray bad byte must not lose the rest.
   std::optional<std::u16string> wide = Utf8ToUtf16(message);
-  record.message = wide ? *wide : Utf8ToUtf16(std::string(kMessagePrefix) + std::string(text)).value_or(u"");
+  record.message =
+      wide ? *wide : Utf8ToUtf16(std::string(kMessagePrefix) + std::string(text)).value_or(u"");
   records_.push_back(std::move(record));
 }
 

@@ -16,8 +16,8 @@
 namespace herbal::odbc {
 
 struct DiagRecord {
-  std::string sqlstate;     // five ASCII characters
-  std::u16string message;   // with the driver's prefix
+  std::string sqlstate;    // five ASCII characters
+  std::u16string message;  // with the driver's prefix
   SQLINTEGER native = 0;
 };
 

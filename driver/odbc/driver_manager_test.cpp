@@ -9,8 +9,8 @@
 
 #include <clocale>
 #include <filesystem>
-#include <memory>
 #include <fstream>
+#include <memory>
 
 #include "common/unicode.h"
 #include "dataaccess/testing/HerbalFixture.h"
@@ -22,15 +22,15 @@ namespace {
 
 using testing::Api;
 using testing::Diag;
-using testing::OdbcTestClient;
-using testing::QueryResult;
-using testing::Row;
 using testing::kBroken;
 using testing::kCategoryQuery;
 using testing::kEntryQuery;
 using testing::kHerbQuery;
 using testing::kQuoted;
 using testing::LongMemo;
+using testing::OdbcTestClient;
+using testing::QueryResult;
+using testing::Row;
 
 // One private ODBC configuration for the whole process: the driver manager
 // keeps what it read from the ini files, so they must not move under it.
@@ -52,8 +52,7 @@ class Herbs : public ::testing::Environment {
   std::filesystem::path database;
 };
 
-Herbs* const kHerbs =
-    static_cast<Herbs*>(::testing::AddGlobalTestEnvironment(new Herbs));
+Herbs* const kHerbs = static_cast<Herbs*>(::testing::AddGlobalTestEnvironment(new Herbs));
 
 class DriverManagerTest : public ::testing::Test {
  protected:
@@ -77,9 +76,8 @@ TEST_P(ProgramQueriesTest, CategoriesHerbsAndEntries) {
   ASSERT_EQ(categories.rc, SQL_SUCCESS) << categories.diag.message;
   EXPECT_EQ(categories.columns, std::vector<std::string>{"TYPE"});
   // The Chinese order of the database: pinyin (jia, jie, qing), Han before Latin.
-  EXPECT_EQ(Column(categories, 0),
-            (std::vector<std::string>{kBroken, "解表药", "清热药", kQuoted,
-                                      testing::kAsciiCategory}));
+  EXPECT_EQ(Column(categories, 0), (std::vector<std::string>{kBroken, "解表药", "清热药", kQuoted,
+                                                             testing::kAsciiCategory}));
 
   struct HerbCase {
     const char* category;
@@ -224,16 +222,16 @@ TEST_P(ConnectErrorTest, ReportsSqlStateAndMessage) {
   for (Api api : {Api::kWide, Api::kAnsi}) {
     OdbcTestClient client;
     Diag diag;
-    std::string connection = "DRIVER={Microsoft Access Driver (*.mdb)};DBQ=" + path +
-                             ";PWD=" + c.password;
+    std::string connection =
+        "DRIVER={Microsoft Access Driver (*.mdb)};DBQ=" + path + ";PWD=" + c.password;
     EXPECT_EQ(client.Connect(connection, api, &diag), SQL_ERROR);
     EXPECT_EQ(diag.sqlstate, c.sqlstate);
     if (c.message) {
       EXPECT_EQ(diag.message, c.message(path));
     } else {
       EXPECT_EQ(diag.message.rfind(Prefix(), 0), 0u) << diag.message;
-      const char* expected = std::string(c.name) == "Damaged" ? "damaged Access file"
-                                                                : "not an Access file";
+      const char* expected =
+          std::string(c.name) == "Damaged" ? "damaged Access file" : "not an Access file";
       EXPECT_NE(diag.message.find(expected), std::string::npos) << diag.message;
     }
     if (*c.password) {
@@ -318,20 +316,22 @@ TEST_F(DriverManagerTest, CatalogInfoAndCursorRequests) {
             SQL_SUCCESS);
   EXPECT_STREQ(reinterpret_cast<char*>(version), "03.00");
   SQLUINTEGER conversions = 0;
-  ASSERT_EQ(SQLGetInfo(client.dbc(), SQL_CONVERT_VARCHAR, &conversions, sizeof conversions, nullptr),
-            SQL_SUCCESS);
+  ASSERT_EQ(
+      SQLGetInfo(client.dbc(), SQL_CONVERT_VARCHAR, &conversions, sizeof conversions, nullptr),
+      SQL_SUCCESS);
   EXPECT_TRUE(conversions & SQL_CVT_WVARCHAR);
 
   SQLHSTMT stmt;
   ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, client.dbc(), &stmt), SQL_SUCCESS);
-  EXPECT_EQ(SQLSetStmtAttr(stmt, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC),
-                           SQL_IS_UINTEGER),
+  EXPECT_EQ(SQLSetStmtAttr(stmt, SQL_ATTR_CURSOR_TYPE,
+                           reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), SQL_IS_UINTEGER),
             SQL_SUCCESS_WITH_INFO);
   EXPECT_EQ(OdbcTestClient::FirstDiag(SQL_HANDLE_STMT, stmt).sqlstate, "01S02");
 
-  ASSERT_EQ(SQLTables(stmt, nullptr, 0, nullptr, 0, reinterpret_cast<SQLCHAR*>(const_cast<char*>("EH%")),
-                      SQL_NTS, reinterpret_cast<SQLCHAR*>(const_cast<char*>("'TABLE'")), SQL_NTS),
-            SQL_SUCCESS);
+  ASSERT_EQ(
+      SQLTables(stmt, nullptr, 0, nullptr, 0, reinterpret_cast<SQLCHAR*>(const_cast<char*>("EH%")),
+                SQL_NTS, reinterpret_cast<SQLCHAR*>(const_cast<char*>("'TABLE'")), SQL_NTS),
+      SQL_SUCCESS);
   std::vector<std::string> tables;
   while (SQLFetch(stmt) == SQL_SUCCESS) {
     SQLCHAR name[128];

@@ -17,8 +17,8 @@ std::string State(SQLSMALLINT type, SQLHANDLE handle) {
   SQLCHAR message[512];
   SQLINTEGER native;
   SQLSMALLINT length;
-  if (!SQL_SUCCEEDED(SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message,
-                                   &length))) {
+  if (!SQL_SUCCEEDED(
+          SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message, &length))) {
     return "";
   }
   return reinterpret_cast<char*>(state);
@@ -152,7 +152,8 @@ TEST(DriverLibraryTest, ExportsAndDependencies) {
     EXPECT_TRUE(name.rfind("SQL", 0) == 0 || name.rfind("ConfigDSN", 0) == 0) << name;
   }
   EXPECT_GE(count, 50u);
-  for (const char* entry : {"SQLGetDiagRecW", "SQLGetDiagFieldW", "SQLDriverConnectW", "ConfigDSN"}) {
+  for (const char* entry :
+       {"SQLGetDiagRecW", "SQLGetDiagFieldW", "SQLDriverConnectW", "ConfigDSN"}) {
     EXPECT_NE(symbols.find(std::string(entry) + "\n"), std::string::npos) << entry;
   }
   std::string needed = Output("readelf -d " + library + " | grep NEEDED");

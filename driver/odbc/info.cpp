@@ -214,7 +214,10 @@ SQLRETURN GetInfo(Connection& connection, SQLUSMALLINT info_type, const StringTa
       return put_text(Utf8ToUtf16(connection.data_source_name()).value_or(u""));
     case SQL_DATABASE_NAME:
       return put_text(Utf8ToUtf16(connection.database_path()).value_or(u""));
-    case SQL_DRIVER_HDBC: case SQL_DRIVER_HENV: case SQL_DRIVER_HSTMT: case SQL_DRIVER_HDESC:
+    case SQL_DRIVER_HDBC:
+    case SQL_DRIVER_HENV:
+    case SQL_DRIVER_HSTMT:
+    case SQL_DRIVER_HDESC:
       return diag.Fail(DriverError::kInvalidInfoType, "the driver manager answers this");
     default:
       break;
@@ -225,7 +228,8 @@ SQLRETURN GetInfo(Connection& connection, SQLUSMALLINT info_type, const StringTa
       case Kind::kText:
         return put_text(Widen(row.text));
       case Kind::kSmall:
-        if (text.buffer) *static_cast<SQLUSMALLINT*>(text.buffer) = static_cast<SQLUSMALLINT>(row.number);
+        if (text.buffer)
+          *static_cast<SQLUSMALLINT*>(text.buffer) = static_cast<SQLUSMALLINT>(row.number);
         if (length) *length = sizeof(SQLUSMALLINT);
         return SQL_SUCCESS;
       case Kind::kInteger:
@@ -239,17 +243,19 @@ SQLRETURN GetInfo(Connection& connection, SQLUSMALLINT info_type, const StringTa
 
 SQLRETURN GetFunctions(Connection&, SQLUSMALLINT function, SQLUSMALLINT* supported) {
   static constexpr SQLUSMALLINT kSupported[] = {
-      SQL_API_SQLALLOCHANDLE, SQL_API_SQLFREEHANDLE, SQL_API_SQLFREESTMT,
-      SQL_API_SQLCONNECT, SQL_API_SQLDRIVERCONNECT, SQL_API_SQLDISCONNECT,
-      SQL_API_SQLGETINFO, SQL_API_SQLGETFUNCTIONS, SQL_API_SQLGETDIAGREC,
-      SQL_API_SQLGETDIAGFIELD, SQL_API_SQLSETENVATTR, SQL_API_SQLGETENVATTR,
+      SQL_API_SQLALLOCHANDLE,    SQL_API_SQLFREEHANDLE,     SQL_API_SQLFREESTMT,
+      SQL_API_SQLCONNECT,        SQL_API_SQLDRIVERCONNECT,  SQL_API_SQLDISCONNECT,
+      SQL_API_SQLGETINFO,        SQL_API_SQLGETFUNCTIONS,   SQL_API_SQLGETDIAGREC,
+      SQL_API_SQLGETDIAGFIELD,   SQL_API_SQLSETENVATTR,     SQL_API_SQLGETENVATTR,
       SQL_API_SQLSETCONNECTATTR, SQL_API_SQLGETCONNECTATTR, SQL_API_SQLSETSTMTATTR,
-      SQL_API_SQLGETSTMTATTR, SQL_API_SQLPREPARE, SQL_API_SQLEXECUTE, SQL_API_SQLEXECDIRECT,
-      SQL_API_SQLNUMPARAMS, SQL_API_SQLBINDPARAMETER, SQL_API_SQLNUMRESULTCOLS,
-      SQL_API_SQLDESCRIBECOL, SQL_API_SQLCOLATTRIBUTE, SQL_API_SQLROWCOUNT, SQL_API_SQLBINDCOL,
-      SQL_API_SQLFETCH, SQL_API_SQLFETCHSCROLL, SQL_API_SQLGETDATA, SQL_API_SQLMORERESULTS,
-      SQL_API_SQLCLOSECURSOR, SQL_API_SQLTABLES, SQL_API_SQLCOLUMNS, SQL_API_SQLNATIVESQL,
-      SQL_API_SQLGETTYPEINFO, SQL_API_SQLENDTRAN, SQL_API_SQLCANCEL, SQL_API_SQLDESCRIBEPARAM,
+      SQL_API_SQLGETSTMTATTR,    SQL_API_SQLPREPARE,        SQL_API_SQLEXECUTE,
+      SQL_API_SQLEXECDIRECT,     SQL_API_SQLNUMPARAMS,      SQL_API_SQLBINDPARAMETER,
+      SQL_API_SQLNUMRESULTCOLS,  SQL_API_SQLDESCRIBECOL,    SQL_API_SQLCOLATTRIBUTE,
+      SQL_API_SQLROWCOUNT,       SQL_API_SQLBINDCOL,        SQL_API_SQLFETCH,
+      SQL_API_SQLFETCHSCROLL,    SQL_API_SQLGETDATA,        SQL_API_SQLMORERESULTS,
+      SQL_API_SQLCLOSECURSOR,    SQL_API_SQLTABLES,         SQL_API_SQLCOLUMNS,
+      SQL_API_SQLNATIVESQL,      SQL_API_SQLGETTYPEINFO,    SQL_API_SQLENDTRAN,
+      SQL_API_SQLCANCEL,         SQL_API_SQLDESCRIBEPARAM,
   };
   auto is_supported = [](SQLUSMALLINT id) {
     for (SQLUSMALLINT s : kSupported) {
@@ -260,7 +266,8 @@ SQLRETURN GetFunctions(Connection&, SQLUSMALLINT function, SQLUSMALLINT* support
   if (supported == nullptr) return SQL_SUCCESS;
   if (function == SQL_API_ODBC3_ALL_FUNCTIONS) {
     std::memset(supported, 0, sizeof(SQLUSMALLINT) * SQL_API_ODBC3_ALL_FUNCTIONS_SIZE);
-    for (SQLUSMALLINT id : kSupported) supported[id >> 4] |= static_cast<SQLUSMALLINT>(1 << (id & 15));
+    for (SQLUSMALLINT id : kSupported)
+      supported[id >> 4] |= static_cast<SQLUSMALLINT>(1 << (id & 15));
     return SQL_SUCCESS;
   }
   if (function == SQL_API_ALL_FUNCTIONS) {

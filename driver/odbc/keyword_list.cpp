@@ -61,8 +61,8 @@ KeywordList KeywordList::FromConnectionString(std::string_view text) {
       i = end == std::string_view::npos ? text.size() : end + 1;
     } else {
       size_t end = text.find(';', v);
-      value = std::string(text.substr(v, end == std::string_view::npos ? std::string_view::npos
-                                                                       : end - v));
+      value = std::string(
+          text.substr(v, end == std::string_view::npos ? std::string_view::npos : end - v));
       i = end == std::string_view::npos ? text.size() : end + 1;
     }
     if (!keyword.empty()) list.pairs_.push_back({std::string(keyword), std::move(value)});

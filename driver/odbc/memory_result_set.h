@@ -22,7 +22,9 @@ class MemoryResultSet : public driver::ResultSet {
   void AddRow(const Row& row);
 
   const std::vector<driver::ColumnInfo>& columns() const override { return columns_; }
-  size_t row_count() const override { return rows_.size() / (columns_.empty() ? 1 : columns_.size()); }
+  size_t row_count() const override {
+    return rows_.size() / (columns_.empty() ? 1 : columns_.size());
+  }
   const driver::Cell& cell(size_t row, size_t column) const override {
     return rows_[row * columns_.size() + column];
   }

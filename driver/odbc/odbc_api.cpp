@@ -97,8 +97,10 @@ SQLRETURN GetDiagFieldBody(SQLSMALLINT handle_type, SQLHANDLE handle, SQLSMALLIN
     };
     // Header fields.
     switch (field) {
-      case SQL_DIAG_NUMBER: return put(static_cast<SQLINTEGER>(diag->records().size()));
-      case SQL_DIAG_RETURNCODE: return put(static_cast<SQLRETURN>(diag->return_code()));
+      case SQL_DIAG_NUMBER:
+        return put(static_cast<SQLINTEGER>(diag->records().size()));
+      case SQL_DIAG_RETURNCODE:
+        return put(static_cast<SQLRETURN>(diag->return_code()));
       case SQL_DIAG_ROW_COUNT:
       case SQL_DIAG_CURSOR_ROW_COUNT:
         if (handle_type != SQL_HANDLE_STMT) return SQL_ERROR;
@@ -116,13 +118,20 @@ SQLRETURN GetDiagFieldBody(SQLSMALLINT handle_type, SQLHANDLE handle, SQLSMALLIN
     if (static_cast<size_t>(record) > diag->records().size()) return SQL_NO_DATA;
     const DiagRecord& r = diag->records()[static_cast<size_t>(record) - 1];
     switch (field) {
-      case SQL_DIAG_SQLSTATE: return put_text(Widen(r.sqlstate));
-      case SQL_DIAG_MESSAGE_TEXT: return put_text(r.message);
-      case SQL_DIAG_NATIVE: return put(r.native);
-      case SQL_DIAG_CLASS_ORIGIN: return put_text(ClassOrigin(r.sqlstate, false));
-      case SQL_DIAG_SUBCLASS_ORIGIN: return put_text(ClassOrigin(r.sqlstate, true));
-      case SQL_DIAG_CONNECTION_NAME: return put_text(u"");
-      case SQL_DIAG_SERVER_NAME: return put_text(u"ACCESS");
+      case SQL_DIAG_SQLSTATE:
+        return put_text(Widen(r.sqlstate));
+      case SQL_DIAG_MESSAGE_TEXT:
+        return put_text(r.message);
+      case SQL_DIAG_NATIVE:
+        return put(r.native);
+      case SQL_DIAG_CLASS_ORIGIN:
+        return put_text(ClassOrigin(r.sqlstate, false));
+      case SQL_DIAG_SUBCLASS_ORIGIN:
+        return put_text(ClassOrigin(r.sqlstate, true));
+      case SQL_DIAG_CONNECTION_NAME:
+        return put_text(u"");
+      case SQL_DIAG_SERVER_NAME:
+        return put_text(u"ACCESS");
       case SQL_DIAG_COLUMN_NUMBER:
         if (handle_type != SQL_HANDLE_STMT) return SQL_ERROR;
         return put(static_cast<SQLINTEGER>(SQL_COLUMN_NUMBER_UNKNOWN));
@@ -140,7 +149,8 @@ SQLRETURN GetDiagFieldBody(SQLSMALLINT handle_type, SQLHANDLE handle, SQLSMALLIN
 SQLRETURN NativeSqlBody(Connection& dbc, const std::u16string& sql, const StringTarget& out,
                         SQLINTEGER* out_length) {
   // The SQL is passed to the core unchanged.
-  if (WriteString(sql, out, out_length)) return dbc.diagnostics().Warn(DriverError::kStringTruncated);
+  if (WriteString(sql, out, out_length))
+    return dbc.diagnostics().Warn(DriverError::kStringTruncated);
   return SQL_SUCCESS;
 }
 
@@ -254,21 +264,29 @@ SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT handle, SQLUSMALLINT option) {
   if (option == SQL_DROP) return FreeHandle(SQL_HANDLE_STMT, handle);
   return OnStatement(handle, std::nullopt, [&](Statement& stmt) -> SQLRETURN {
     switch (option) {
-      case SQL_CLOSE: stmt.CloseCursor(); return SQL_SUCCESS;
-      case SQL_UNBIND: stmt.UnbindColumns(); return SQL_SUCCESS;
-      case SQL_RESET_PARAMS: stmt.ResetParameters(); return SQL_SUCCESS;
-      default: return stmt.diagnostics().Fail(DriverError::kInvalidAttribute, "SQLFreeStmt option");
+      case SQL_CLOSE:
+        stmt.CloseCursor();
+        return SQL_SUCCESS;
+      case SQL_UNBIND:
+        stmt.UnbindColumns();
+        return SQL_SUCCESS;
+      case SQL_RESET_PARAMS:
+        stmt.ResetParameters();
+        return SQL_SUCCESS;
+      default:
+        return stmt.diagnostics().Fail(DriverError::kInvalidAttribute, "SQLFreeStmt option");
     }
   });
 }
 
 SQLRETURN SQL_API SQLSetEnvAttr(SQLHENV handle, SQLINTEGER attribute, SQLPOINTER value,
                                 SQLINTEGER) {
-  return OnEnvironment(handle, [&](Environment& env) -> SQLRETURN { return env.SetAttribute(attribute, value); });
+  return OnEnvironment(
+      handle, [&](Environment& env) -> SQLRETURN { return env.SetAttribute(attribute, value); });
 }
 
-SQLRETURN SQL_API SQLGetEnvAttr(SQLHENV handle, SQLINTEGER attribute, SQLPOINTER value,
-                                SQLINTEGER, SQLINTEGER* length) {
+SQLRETURN SQL_API SQLGetEnvAttr(SQLHENV handle, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER,
+                                SQLINTEGER* length) {
   return OnEnvironment(handle, [&](Environment& env) -> SQLRETURN {
     if (length) *length = sizeof(SQLINTEGER);
     return env.GetAttribute(attribute, value);
@@ -286,8 +304,8 @@ SQLRETURN SQL_API SQLConnect(SQLHDBC handle, SQLCHAR* dsn, SQLSMALLINT dsn_lengt
 }
 
 SQLRETURN SQL_API SQLDriverConnect(SQLHDBC handle, SQLHWND, SQLCHAR* in, SQLSMALLINT in_length,
-                                   SQLCHAR* out, SQLSMALLINT out_capacity,
-                                   SQLSMALLINT* out_length, SQLUSMALLINT) {
+                                   SQLCHAR* out, SQLSMALLINT out_capacity, SQLSMALLINT* out_length,
+                                   SQLUSMALLINT) {
   return OnConnection(handle, [&](Connection& dbc) -> SQLRETURN {
     std::string text(reinterpret_cast<const char*>(in), InputLength(in, in_length));
     return DriverConnectBody(dbc, text, Utf8Out(out, out_capacity), out_length);
@@ -300,8 +318,9 @@ SQLRETURN SQL_API SQLDisconnect(SQLHDBC handle) {
 
 SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value,
                                     SQLINTEGER length) {
-  return OnConnection(handle,
-                      [&](Connection& dbc) -> SQLRETURN { return dbc.SetAttribute(attribute, value, length); });
+  return OnConnection(handle, [&](Connection& dbc) -> SQLRETURN {
+    return dbc.SetAttribute(attribute, value, length);
+  });
 }
 
 SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value,
@@ -319,8 +338,8 @@ SQLRETURN SQL_API SQLGetInfo(SQLHDBC handle, SQLUSMALLINT info_type, SQLPOINTER 
 }
 
 SQLRETURN SQL_API SQLGetFunctions(SQLHDBC handle, SQLUSMALLINT function, SQLUSMALLINT* supported) {
-  return OnConnection(handle,
-                      [&](Connection& dbc) -> SQLRETURN { return GetFunctions(dbc, function, supported); });
+  return OnConnection(
+      handle, [&](Connection& dbc) -> SQLRETURN { return GetFunctions(dbc, function, supported); });
 }
 
 SQLRETURN SQL_API SQLGetDiagRec(SQLSMALLINT handle_type, SQLHANDLE handle, SQLSMALLINT record,
@@ -373,8 +392,8 @@ SQLRETURN SQL_API SQLBindParameter(SQLHSTMT handle, SQLUSMALLINT number, SQLSMAL
                                    SQLSMALLINT digits, SQLPOINTER value, SQLLEN buffer_length,
                                    SQLLEN* indicator) {
   return OnStatement(handle, std::nullopt, [&](Statement& stmt) -> SQLRETURN {
-    return stmt.BindParameter(number, io_type, c_type, sql_type, size, digits, value,
-                              buffer_length, indicator);
+    return stmt.BindParameter(number, io_type, c_type, sql_type, size, digits, value, buffer_length,
+                              indicator);
   });
 }
 
@@ -431,7 +450,8 @@ SQLRETURN SQL_API SQLGetData(SQLHSTMT handle, SQLUSMALLINT number, SQLSMALLINT c
 }
 
 SQLRETURN SQL_API SQLMoreResults(SQLHSTMT handle) {
-  return OnStatement(handle, std::nullopt, [&](Statement& stmt) -> SQLRETURN { return stmt.MoreResults(); });
+  return OnStatement(handle, std::nullopt,
+                     [&](Statement& stmt) -> SQLRETURN { return stmt.MoreResults(); });
 }
 
 SQLRETURN SQL_API SQLCloseCursor(SQLHSTMT handle) {
@@ -498,14 +518,16 @@ SQLRETURN SQL_API SQLEndTran(SQLSMALLINT handle_type, SQLHANDLE handle, SQLSMALL
 
 SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER value,
                                  SQLINTEGER) {
-  return OnStatement(handle, std::nullopt,
-                     [&](Statement& stmt) -> SQLRETURN { return stmt.SetAttribute(attribute, value); });
+  return OnStatement(handle, std::nullopt, [&](Statement& stmt) -> SQLRETURN {
+    return stmt.SetAttribute(attribute, value);
+  });
 }
 
 SQLRETURN SQL_API SQLGetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER value,
                                  SQLINTEGER, SQLINTEGER* length) {
-  return OnStatement(handle, std::nullopt,
-                     [&](Statement& stmt) -> SQLRETURN { return stmt.GetAttribute(attribute, value, length); });
+  return OnStatement(handle, std::nullopt, [&](Statement& stmt) -> SQLRETURN {
+    return stmt.GetAttribute(attribute, value, length);
+  });
 }
 
 }  // extern "C"

@@ -58,8 +58,9 @@ SQLRETURN SQL_API SQLGetDiagFieldW(SQLSMALLINT handle_type, SQLHANDLE handle, SQ
 }
 
 SQLRETURN SQL_API SQLPrepareW(SQLHSTMT handle, SQLWCHAR* text, SQLINTEGER length) {
-  return OnStatement(handle, StatementCall::kPrepare,
-                     [&](Statement& stmt) -> SQLRETURN { return stmt.Prepare(ReadUtf16Input(text, length)); });
+  return OnStatement(handle, StatementCall::kPrepare, [&](Statement& stmt) -> SQLRETURN {
+    return stmt.Prepare(ReadUtf16Input(text, length));
+  });
 }
 
 SQLRETURN SQL_API SQLExecDirectW(SQLHSTMT handle, SQLWCHAR* text, SQLINTEGER length) {
@@ -82,8 +83,7 @@ SQLRETURN SQL_API SQLColAttributeW(SQLHSTMT handle, SQLUSMALLINT number, SQLUSMA
                                    SQLPOINTER text, SQLSMALLINT capacity, SQLSMALLINT* length,
                                    SQLLEN* numeric) {
   return OnStatement(handle, StatementCall::kDescribeResult, [&](Statement& stmt) -> SQLRETURN {
-    return stmt.ColAttribute(number, field, WideOut(text, capacity, Unit::kBytes), length,
-                             numeric);
+    return stmt.ColAttribute(number, field, WideOut(text, capacity, Unit::kBytes), length, numeric);
   });
 }
 
@@ -119,8 +119,9 @@ SQLRETURN SQL_API SQLNativeSqlW(SQLHDBC handle, SQLWCHAR* in, SQLINTEGER in_leng
 
 SQLRETURN SQL_API SQLSetConnectAttrW(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value,
                                      SQLINTEGER length) {
-  return OnConnection(handle,
-                      [&](Connection& dbc) -> SQLRETURN { return dbc.SetAttribute(attribute, value, length); });
+  return OnConnection(handle, [&](Connection& dbc) -> SQLRETURN {
+    return dbc.SetAttribute(attribute, value, length);
+  });
 }
 
 SQLRETURN SQL_API SQLGetConnectAttrW(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value,
@@ -132,14 +133,16 @@ SQLRETURN SQL_API SQLGetConnectAttrW(SQLHDBC handle, SQLINTEGER attribute, SQLPO
 
 SQLRETURN SQL_API SQLSetStmtAttrW(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER value,
                                   SQLINTEGER) {
-  return OnStatement(handle, std::nullopt,
-                     [&](Statement& stmt) -> SQLRETURN { return stmt.SetAttribute(attribute, value); });
+  return OnStatement(handle, std::nullopt, [&](Statement& stmt) -> SQLRETURN {
+    return stmt.SetAttribute(attribute, value);
+  });
 }
 
 SQLRETURN SQL_API SQLGetStmtAttrW(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER value,
                                   SQLINTEGER, SQLINTEGER* length) {
-  return OnStatement(handle, std::nullopt,
-                     [&](Statement& stmt) -> SQLRETURN { return stmt.GetAttribute(attribute, value, length); });
+  return OnStatement(handle, std::nullopt, [&](Statement& stmt) -> SQLRETURN {
+    return stmt.GetAttribute(attribute, value, length);
+  });
 }
 
 }  // extern "C"

@@ -4,10 +4,10 @@
 #ifndef HERBAL_DRIVER_ODBC_ODBC_HEADERS_H_
 #define HERBAL_DRIVER_ODBC_ODBC_HEADERS_H_
 
+#include <odbcinst.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
-#include <odbcinst.h>
 
 static_assert(sizeof(SQLWCHAR) == 2, "the driver expects UTF-16 SQLWCHAR");
 

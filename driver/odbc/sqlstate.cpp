@@ -73,9 +73,7 @@ constexpr DriverRow kDriverTable[] = {
 };
 
 // The core names what is missing: "no such table: X" or "no such column: X".
-bool IsAboutColumn(std::string_view message) {
-  return message.substr(0, 14) == "no such column";
-}
+bool IsAboutColumn(std::string_view message) { return message.substr(0, 14) == "no such column"; }
 
 }  // namespace
 

@@ -13,30 +13,30 @@ namespace herbal::odbc {
 
 // Conditions that the boundary itself detects.
 enum class DriverError {
-  kStringTruncated,          // 01004
-  kOptionValueChanged,       // 01S02
-  kFractionalTruncation,     // 01S07
-  kWrongParameterCount,      // 07002
-  kRestrictedDataType,       // 07006
-  kInvalidDescriptorIndex,   // 07009
-  kConnectionInUse,          // 08002
-  kConnectionNotOpen,        // 08003
-  kIndicatorRequired,        // 22002
-  kNumericOutOfRange,        // 22003
-  kDatetimeOverflow,         // 22008
-  kInvalidCharacterValue,    // 22018
-  kInvalidCursorState,       // 24000
-  kGeneral,                  // HY000
-  kMemory,                   // HY001
-  kInvalidNullPointer,       // HY009
-  kFunctionSequence,         // HY010
-  kInvalidArgumentValue,     // HY024
-  kInvalidBufferLength,      // HY090
-  kInvalidAttribute,         // HY092
-  kInvalidInfoType,          // HY096
-  kInvalidFetchType,         // HY106
-  kFeatureNotImplemented,    // HYC00
-  kDataSourceNotFound,       // IM002
+  kStringTruncated,         // 01004
+  kOptionValueChanged,      // 01S02
+  kFractionalTruncation,    // 01S07
+  kWrongParameterCount,     // 07002
+  kRestrictedDataType,      // 07006
+  kInvalidDescriptorIndex,  // 07009
+  kConnectionInUse,         // 08002
+  kConnectionNotOpen,       // 08003
+  kIndicatorRequired,       // 22002
+  kNumericOutOfRange,       // 22003
+  kDatetimeOverflow,        // 22008
+  kInvalidCharacterValue,   // 22018
+  kInvalidCursorState,      // 24000
+  kGeneral,                 // HY000
+  kMemory,                  // HY001
+  kInvalidNullPointer,      // HY009
+  kFunctionSequence,        // HY010
+  kInvalidArgumentValue,    // HY024
+  kInvalidBufferLength,     // HY090
+  kInvalidAttribute,        // HY092
+  kInvalidInfoType,         // HY096
+  kInvalidFetchType,        // HY106
+  kFeatureNotImplemented,   // HYC00
+  kDataSourceNotFound,      // IM002
 };
 
 // Where a core error happened: the same kind means different things when

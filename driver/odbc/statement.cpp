@@ -15,8 +15,7 @@ constexpr Verdict kCallOrder[][4] = {
     // kPrepare: a statement with an open cursor must close it first.
     {Verdict::kOk, Verdict::kOk, Verdict::kCursorStateError, Verdict::kCursorStateError},
     // kExecute
-    {Verdict::kSequenceError, Verdict::kOk, Verdict::kCursorStateError,
-     Verdict::kCursorStateError},
+    {Verdict::kSequenceError, Verdict::kOk, Verdict::kCursorStateError, Verdict::kCursorStateError},
     // kDescribeParams
     {Verdict::kSequenceError, Verdict::kOk, Verdict::kOk, Verdict::kOk},
     // kDescribeResult
@@ -184,9 +183,8 @@ SQLRETURN Statement::DescribeCol(SQLUSMALLINT number, const StringTarget& name,
   return SQL_SUCCESS;
 }
 
-SQLRETURN Statement::ColAttribute(SQLUSMALLINT number, SQLUSMALLINT field,
-                                  const StringTarget& text, SQLSMALLINT* text_length,
-                                  SQLLEN* numeric) {
+SQLRETURN Statement::ColAttribute(SQLUSMALLINT number, SQLUSMALLINT field, const StringTarget& text,
+                                  SQLSMALLINT* text_length, SQLLEN* numeric) {
   const auto* columns = ResultColumns();
   if (field == SQL_DESC_COUNT || field == SQL_COLUMN_COUNT) {
     if (numeric) *numeric = columns ? static_cast<SQLLEN>(columns->size()) : 0;
@@ -207,16 +205,23 @@ SQLRETURN Statement::ColAttribute(SQLUSMALLINT number, SQLUSMALLINT field,
     return SQL_SUCCESS;
   };
   switch (field) {
-    case SQL_DESC_NAME: case SQL_COLUMN_NAME: case SQL_DESC_LABEL:
+    case SQL_DESC_NAME:
+    case SQL_COLUMN_NAME:
+    case SQL_DESC_LABEL:
     case SQL_DESC_BASE_COLUMN_NAME:
       return text_out(column.name);
-    case SQL_DESC_TYPE_NAME: case SQL_DESC_LOCAL_TYPE_NAME:
+    case SQL_DESC_TYPE_NAME:
+    case SQL_DESC_LOCAL_TYPE_NAME:
       return text_out(Widen(type.type_name));
-    case SQL_DESC_TABLE_NAME: case SQL_DESC_BASE_TABLE_NAME: case SQL_DESC_SCHEMA_NAME:
+    case SQL_DESC_TABLE_NAME:
+    case SQL_DESC_BASE_TABLE_NAME:
+    case SQL_DESC_SCHEMA_NAME:
     case SQL_DESC_CATALOG_NAME:
       return text_out(u"");
-    case SQL_DESC_LITERAL_PREFIX: return text_out(Widen(type.literal_prefix));
-    case SQL_DESC_LITERAL_SUFFIX: return text_out(Widen(type.literal_suffix));
+    case SQL_DESC_LITERAL_PREFIX:
+      return text_out(Widen(type.literal_prefix));
+    case SQL_DESC_LITERAL_SUFFIX:
+      return text_out(Widen(type.literal_suffix));
     case SQL_DESC_CONCISE_TYPE:
       return number_out(type.sql_type);
     case SQL_DESC_TYPE:
@@ -226,15 +231,19 @@ SQLRETURN Statement::ColAttribute(SQLUSMALLINT number, SQLUSMALLINT field,
                             : type.sql_type);
     case SQL_DESC_DATETIME_INTERVAL_CODE:
       return number_out(column.type == driver::ColumnType::kDateTime ? SQL_CODE_TIMESTAMP : 0);
-    case SQL_DESC_LENGTH: case SQL_COLUMN_LENGTH:
+    case SQL_DESC_LENGTH:
+    case SQL_COLUMN_LENGTH:
       return number_out(static_cast<SQLLEN>(type.column_size));
     case SQL_DESC_OCTET_LENGTH:
       return number_out(type.octet_length);
-    case SQL_DESC_PRECISION: case SQL_COLUMN_PRECISION:
+    case SQL_DESC_PRECISION:
+    case SQL_COLUMN_PRECISION:
       return number_out(static_cast<SQLLEN>(type.column_size));
-    case SQL_DESC_SCALE: case SQL_COLUMN_SCALE:
+    case SQL_DESC_SCALE:
+    case SQL_COLUMN_SCALE:
       return number_out(type.decimal_digits);
-    case SQL_DESC_NULLABLE: case SQL_COLUMN_NULLABLE:
+    case SQL_DESC_NULLABLE:
+    case SQL_COLUMN_NULLABLE:
       return number_out(column.nullable ? SQL_NULLABLE : SQL_NO_NULLS);
     case SQL_DESC_DISPLAY_SIZE:
       return number_out(type.display_size);
@@ -408,8 +417,7 @@ SQLRETURN Statement::SetAttribute(SQLINTEGER attribute, SQLPOINTER value) {
                                 "results are computed in full when executed");
     case SQL_ATTR_CURSOR_SCROLLABLE:
       if (number == SQL_NONSCROLLABLE) return SQL_SUCCESS;
-      return diagnostics().Fail(DriverError::kFeatureNotImplemented,
-                                "the cursor is forward-only");
+      return diagnostics().Fail(DriverError::kFeatureNotImplemented, "the cursor is forward-only");
     case SQL_ATTR_ROW_ARRAY_SIZE:
     case SQL_ROWSET_SIZE:
       return only(1, "one row is fetched at a time");
@@ -428,19 +436,45 @@ SQLRETURN Statement::SetAttribute(SQLINTEGER attribute, SQLPOINTER value) {
                                 "asynchronous execution is not supported");
     case SQL_ATTR_ENABLE_AUTO_IPD:
       return only(SQL_FALSE, "parameters are not described automatically");
-    case SQL_ATTR_MAX_ROWS: max_rows_ = number; return SQL_SUCCESS;
-    case SQL_ATTR_MAX_LENGTH: max_length_ = number; return SQL_SUCCESS;
-    case SQL_ATTR_QUERY_TIMEOUT: query_timeout_ = number; return SQL_SUCCESS;
-    case SQL_ATTR_NOSCAN: no_scan_ = number; return SQL_SUCCESS;
-    case SQL_ATTR_RETRIEVE_DATA: retrieve_data_ = number; return SQL_SUCCESS;
-    case SQL_ATTR_ROWS_FETCHED_PTR: rows_fetched_ = static_cast<SQLULEN*>(value); return SQL_SUCCESS;
-    case SQL_ATTR_ROW_STATUS_PTR: row_status_ = static_cast<SQLUSMALLINT*>(value); return SQL_SUCCESS;
-    case SQL_ATTR_ROW_BIND_OFFSET_PTR: row_bind_offset_ = static_cast<SQLLEN*>(value); return SQL_SUCCESS;
-    case SQL_ATTR_ROW_BIND_TYPE: row_bind_type_ = number; return SQL_SUCCESS;
-    case SQL_ATTR_PARAM_BIND_OFFSET_PTR: param_bind_offset_ = static_cast<SQLLEN*>(value); return SQL_SUCCESS;
-    case SQL_ATTR_PARAM_BIND_TYPE: param_bind_type_ = number; return SQL_SUCCESS;
-    case SQL_ATTR_PARAMS_PROCESSED_PTR: params_processed_ = static_cast<SQLULEN*>(value); return SQL_SUCCESS;
-    case SQL_ATTR_PARAM_STATUS_PTR: param_status_ = static_cast<SQLUSMALLINT*>(value); return SQL_SUCCESS;
+    case SQL_ATTR_MAX_ROWS:
+      max_rows_ = number;
+      return SQL_SUCCESS;
+    case SQL_ATTR_MAX_LENGTH:
+      max_length_ = number;
+      return SQL_SUCCESS;
+    case SQL_ATTR_QUERY_TIMEOUT:
+      query_timeout_ = number;
+      return SQL_SUCCESS;
+    case SQL_ATTR_NOSCAN:
+      no_scan_ = number;
+      return SQL_SUCCESS;
+    case SQL_ATTR_RETRIEVE_DATA:
+      retrieve_data_ = number;
+      return SQL_SUCCESS;
+    case SQL_ATTR_ROWS_FETCHED_PTR:
+      rows_fetched_ = static_cast<SQLULEN*>(value);
+      return SQL_SUCCESS;
+    case SQL_ATTR_ROW_STATUS_PTR:
+      row_status_ = static_cast<SQLUSMALLINT*>(value);
+      return SQL_SUCCESS;
+    case SQL_ATTR_ROW_BIND_OFFSET_PTR:
+      row_bind_offset_ = static_cast<SQLLEN*>(value);
+      return SQL_SUCCESS;
+    case SQL_ATTR_ROW_BIND_TYPE:
+      row_bind_type_ = number;
+      return SQL_SUCCESS;
+    case SQL_ATTR_PARAM_BIND_OFFSET_PTR:
+      param_bind_offset_ = static_cast<SQLLEN*>(value);
+      return SQL_SUCCESS;
+    case SQL_ATTR_PARAM_BIND_TYPE:
+      param_bind_type_ = number;
+      return SQL_SUCCESS;
+    case SQL_ATTR_PARAMS_PROCESSED_PTR:
+      params_processed_ = static_cast<SQLULEN*>(value);
+      return SQL_SUCCESS;
+    case SQL_ATTR_PARAM_STATUS_PTR:
+      param_status_ = static_cast<SQLUSMALLINT*>(value);
+      return SQL_SUCCESS;
     case SQL_ATTR_METADATA_ID:
       return SQL_SUCCESS;
     default:
@@ -461,35 +495,63 @@ SQLRETURN Statement::GetAttribute(SQLINTEGER attribute, SQLPOINTER value, SQLINT
     return SQL_SUCCESS;
   };
   switch (attribute) {
-    case SQL_ATTR_CURSOR_TYPE: return put(SQL_CURSOR_FORWARD_ONLY);
-    case SQL_ATTR_CONCURRENCY: return put(SQL_CONCUR_READ_ONLY);
-    case SQL_ATTR_CURSOR_SCROLLABLE: return put(SQL_NONSCROLLABLE);
-    case SQL_ATTR_CURSOR_SENSITIVITY: return put(SQL_INSENSITIVE);
-    case SQL_ATTR_ROW_ARRAY_SIZE: case SQL_ROWSET_SIZE: return put(1);
-    case SQL_ATTR_PARAMSET_SIZE: return put(1);
-    case SQL_ATTR_KEYSET_SIZE: return put(0);
-    case SQL_ATTR_SIMULATE_CURSOR: return put(SQL_SC_UNIQUE);
-    case SQL_ATTR_USE_BOOKMARKS: return put(SQL_UB_OFF);
-    case SQL_ATTR_ASYNC_ENABLE: return put(SQL_ASYNC_ENABLE_OFF);
-    case SQL_ATTR_ENABLE_AUTO_IPD: return put(SQL_FALSE);
-    case SQL_ATTR_MAX_ROWS: return put(max_rows_);
-    case SQL_ATTR_MAX_LENGTH: return put(max_length_);
-    case SQL_ATTR_QUERY_TIMEOUT: return put(query_timeout_);
-    case SQL_ATTR_NOSCAN: return put(no_scan_);
-    case SQL_ATTR_RETRIEVE_DATA: return put(retrieve_data_);
-    case SQL_ATTR_ROW_BIND_TYPE: return put(row_bind_type_);
-    case SQL_ATTR_PARAM_BIND_TYPE: return put(param_bind_type_);
-    case SQL_ATTR_METADATA_ID: return put(connection_->metadata_id() ? SQL_TRUE : SQL_FALSE);
+    case SQL_ATTR_CURSOR_TYPE:
+      return put(SQL_CURSOR_FORWARD_ONLY);
+    case SQL_ATTR_CONCURRENCY:
+      return put(SQL_CONCUR_READ_ONLY);
+    case SQL_ATTR_CURSOR_SCROLLABLE:
+      return put(SQL_NONSCROLLABLE);
+    case SQL_ATTR_CURSOR_SENSITIVITY:
+      return put(SQL_INSENSITIVE);
+    case SQL_ATTR_ROW_ARRAY_SIZE:
+    case SQL_ROWSET_SIZE:
+      return put(1);
+    case SQL_ATTR_PARAMSET_SIZE:
+      return put(1);
+    case SQL_ATTR_KEYSET_SIZE:
+      return put(0);
+    case SQL_ATTR_SIMULATE_CURSOR:
+      return put(SQL_SC_UNIQUE);
+    case SQL_ATTR_USE_BOOKMARKS:
+      return put(SQL_UB_OFF);
+    case SQL_ATTR_ASYNC_ENABLE:
+      return put(SQL_ASYNC_ENABLE_OFF);
+    case SQL_ATTR_ENABLE_AUTO_IPD:
+      return put(SQL_FALSE);
+    case SQL_ATTR_MAX_ROWS:
+      return put(max_rows_);
+    case SQL_ATTR_MAX_LENGTH:
+      return put(max_length_);
+    case SQL_ATTR_QUERY_TIMEOUT:
+      return put(query_timeout_);
+    case SQL_ATTR_NOSCAN:
+      return put(no_scan_);
+    case SQL_ATTR_RETRIEVE_DATA:
+      return put(retrieve_data_);
+    case SQL_ATTR_ROW_BIND_TYPE:
+      return put(row_bind_type_);
+    case SQL_ATTR_PARAM_BIND_TYPE:
+      return put(param_bind_type_);
+    case SQL_ATTR_METADATA_ID:
+      return put(connection_->metadata_id() ? SQL_TRUE : SQL_FALSE);
     case SQL_ATTR_ROW_NUMBER:
       return put(on_row_ ? static_cast<SQLULEN>(next_row_) : 0);
-    case SQL_ATTR_ROWS_FETCHED_PTR: return put_pointer(rows_fetched_);
-    case SQL_ATTR_ROW_STATUS_PTR: return put_pointer(row_status_);
-    case SQL_ATTR_ROW_BIND_OFFSET_PTR: return put_pointer(row_bind_offset_);
-    case SQL_ATTR_PARAM_BIND_OFFSET_PTR: return put_pointer(param_bind_offset_);
-    case SQL_ATTR_PARAMS_PROCESSED_PTR: return put_pointer(params_processed_);
-    case SQL_ATTR_PARAM_STATUS_PTR: return put_pointer(param_status_);
-    case SQL_ATTR_APP_ROW_DESC: case SQL_ATTR_APP_PARAM_DESC:
-    case SQL_ATTR_IMP_ROW_DESC: case SQL_ATTR_IMP_PARAM_DESC:
+    case SQL_ATTR_ROWS_FETCHED_PTR:
+      return put_pointer(rows_fetched_);
+    case SQL_ATTR_ROW_STATUS_PTR:
+      return put_pointer(row_status_);
+    case SQL_ATTR_ROW_BIND_OFFSET_PTR:
+      return put_pointer(row_bind_offset_);
+    case SQL_ATTR_PARAM_BIND_OFFSET_PTR:
+      return put_pointer(param_bind_offset_);
+    case SQL_ATTR_PARAMS_PROCESSED_PTR:
+      return put_pointer(params_processed_);
+    case SQL_ATTR_PARAM_STATUS_PTR:
+      return put_pointer(param_status_);
+    case SQL_ATTR_APP_ROW_DESC:
+    case SQL_ATTR_APP_PARAM_DESC:
+    case SQL_ATTR_IMP_ROW_DESC:
+    case SQL_ATTR_IMP_PARAM_DESC:
       return diagnostics().Fail(DriverError::kFeatureNotImplemented,
                                 "descriptor handles are not supported");
     default:

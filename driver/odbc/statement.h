@@ -31,12 +31,12 @@ enum class StatementState {
 
 // The functions whose call order depends on the statement's state.
 enum class StatementCall {
-  kPrepare,          // SQLPrepare, SQLExecDirect, catalog functions
+  kPrepare,  // SQLPrepare, SQLExecDirect, catalog functions
   kExecute,
-  kDescribeParams,   // SQLNumParams, SQLDescribeParam
-  kDescribeResult,   // SQLNumResultCols, SQLDescribeCol, SQLColAttribute
+  kDescribeParams,  // SQLNumParams, SQLDescribeParam
+  kDescribeResult,  // SQLNumResultCols, SQLDescribeCol, SQLColAttribute
   kRowCount,
-  kFetch,            // SQLFetch, SQLFetchScroll
+  kFetch,  // SQLFetch, SQLFetchScroll
   kGetData,
   kCloseCursor,
 };
@@ -111,8 +111,8 @@ class Statement : public Handle {
   bool prepared_by_application_ = false;
   std::unique_ptr<driver::PreparedStatement> prepared_;
   std::unique_ptr<driver::ResultSet> result_;
-  size_t next_row_ = 0;       // the row the next fetch returns
-  bool on_row_ = false;       // a fetch returned a row that is current
+  size_t next_row_ = 0;  // the row the next fetch returns
+  bool on_row_ = false;  // a fetch returned a row that is current
   std::vector<std::optional<ParameterBinding>> parameters_;  // [number - 1]
   std::vector<std::optional<ColumnBinding>> columns_;        // [number - 1]
   SQLUSMALLINT chunk_column_ = 0;

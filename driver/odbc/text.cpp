@@ -64,9 +64,9 @@ bool WriteString(std::u16string_view text, const StringTarget& target, SQLLEN* f
   size_t unit_bytes = target.unit == Unit::kBytes ? sizeof(SQLWCHAR) : 1;
   if (full_length != nullptr) *full_length = static_cast<SQLLEN>(text.size() * unit_bytes);
   if (target.buffer == nullptr) return false;
-  SQLLEN capacity_chars =
-      target.unit == Unit::kBytes ? target.capacity / static_cast<SQLLEN>(sizeof(SQLWCHAR))
-                                  : target.capacity;
+  SQLLEN capacity_chars = target.unit == Unit::kBytes
+                              ? target.capacity / static_cast<SQLLEN>(sizeof(SQLWCHAR))
+                              : target.capacity;
   if (capacity_chars <= 0) return !text.empty();
   size_t room = static_cast<size_t>(capacity_chars) - 1;
   size_t n = std::min(room, text.size());
@@ -95,8 +95,6 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::u16string Widen(std::string_view ascii) {
-  return std::u16string(ascii.begin(), ascii.end());
-}
+std::u16string Widen(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 }  // namespace herbal::odbc

@@ -44,8 +44,7 @@ SQLRETURN WriteVariable(const std::string& bytes, size_t unit, bool terminate, S
   size_t remaining = bytes.size() - offset;
   if (indicator != nullptr) *indicator = static_cast<SQLLEN>(remaining);
   size_t terminator = terminate ? unit : 0;
-  if (target == nullptr || buffer_length < 0 ||
-      static_cast<size_t>(buffer_length) < terminator) {
+  if (target == nullptr || buffer_length < 0 || static_cast<size_t>(buffer_length) < terminator) {
     if (target != nullptr && buffer_length < 0) return diag.Fail(DriverError::kInvalidBufferLength);
     // Length query: nothing is consumed.
     if (remaining == 0 && chunk) chunk->finished = true;
@@ -171,20 +170,30 @@ SQLRETURN WriteStruct(const T& value, SQLPOINTER target, SQLLEN* indicator) {
 
 SQLSMALLINT DefaultCType(ColumnType type) {
   switch (type) {
-    case ColumnType::kBoolean: return SQL_C_BIT;
-    case ColumnType::kByte: return SQL_C_UTINYINT;
-    case ColumnType::kInteger: return SQL_C_SSHORT;
-    case ColumnType::kLong: return SQL_C_SLONG;
-    case ColumnType::kSingle: return SQL_C_FLOAT;
-    case ColumnType::kDouble: return SQL_C_DOUBLE;
-    case ColumnType::kDateTime: return SQL_C_TYPE_TIMESTAMP;
+    case ColumnType::kBoolean:
+      return SQL_C_BIT;
+    case ColumnType::kByte:
+      return SQL_C_UTINYINT;
+    case ColumnType::kInteger:
+      return SQL_C_SSHORT;
+    case ColumnType::kLong:
+      return SQL_C_SLONG;
+    case ColumnType::kSingle:
+      return SQL_C_FLOAT;
+    case ColumnType::kDouble:
+      return SQL_C_DOUBLE;
+    case ColumnType::kDateTime:
+      return SQL_C_TYPE_TIMESTAMP;
     case ColumnType::kBinary:
-    case ColumnType::kOle: return SQL_C_BINARY;
+    case ColumnType::kOle:
+      return SQL_C_BINARY;
     case ColumnType::kText:
-    case ColumnType::kMemo: return SQL_C_WCHAR;
+    case ColumnType::kMemo:
+      return SQL_C_WCHAR;
     case ColumnType::kCurrency:
     case ColumnType::kGuid:
-    case ColumnType::kNumeric: return SQL_C_CHAR;
+    case ColumnType::kNumeric:
+      return SQL_C_CHAR;
   }
   return SQL_C_CHAR;
 }
@@ -203,22 +212,43 @@ std::string FormatFloat(float value) {
 
 SQLSMALLINT CTypeForSqlType(SQLSMALLINT sql_type) {
   switch (sql_type) {
-    case SQL_CHAR: case SQL_VARCHAR: case SQL_LONGVARCHAR:
-    case SQL_DECIMAL: case SQL_NUMERIC: case SQL_GUID:
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+    case SQL_GUID:
       return SQL_C_CHAR;
-    case SQL_WCHAR: case SQL_WVARCHAR: case SQL_WLONGVARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR:
       return SQL_C_WCHAR;
-    case SQL_BIT: return SQL_C_BIT;
-    case SQL_TINYINT: return SQL_C_STINYINT;
-    case SQL_SMALLINT: return SQL_C_SSHORT;
-    case SQL_INTEGER: return SQL_C_SLONG;
-    case SQL_BIGINT: return SQL_C_SBIGINT;
-    case SQL_REAL: return SQL_C_FLOAT;
-    case SQL_FLOAT: case SQL_DOUBLE: return SQL_C_DOUBLE;
-    case SQL_TYPE_DATE: case SQL_DATE: return SQL_C_TYPE_DATE;
-    case SQL_TYPE_TIME: case SQL_TIME: return SQL_C_TYPE_TIME;
-    case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP: return SQL_C_TYPE_TIMESTAMP;
-    default: return SQL_C_BINARY;
+    case SQL_BIT:
+      return SQL_C_BIT;
+    case SQL_TINYINT:
+      return SQL_C_STINYINT;
+    case SQL_SMALLINT:
+      return SQL_C_SSHORT;
+    case SQL_INTEGER:
+      return SQL_C_SLONG;
+    case SQL_BIGINT:
+      return SQL_C_SBIGINT;
+    case SQL_REAL:
+      return SQL_C_FLOAT;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+      return SQL_C_DOUBLE;
+    case SQL_TYPE_DATE:
+    case SQL_DATE:
+      return SQL_C_TYPE_DATE;
+    case SQL_TYPE_TIME:
+    case SQL_TIME:
+      return SQL_C_TYPE_TIME;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP:
+      return SQL_C_TYPE_TIMESTAMP;
+    default:
+      return SQL_C_BINARY;
   }
 }
 
@@ -239,8 +269,8 @@ std::u16string TwoDigits(int value) {
 
 SqlTypeInfo DescribeType(const driver::ColumnInfo& column, SQLINTEGER odbc_version) {
   const bool odbc2 = odbc_version == SQL_OV_ODBC2;
-  SqlTypeInfo info{SQL_WVARCHAR, 255, 0, 510, 255, "VARCHAR", false, false, 0, "'", "'",
-                   SQL_C_WCHAR};
+  SqlTypeInfo info{SQL_WVARCHAR, 255,   0, 510, 255, "VARCHAR",
+                   false,        false, 0, "'", "'", SQL_C_WCHAR};
   switch (column.type) {
     case ColumnType::kBoolean:
       info = {SQL_BIT, 1, 0, 1, 1, "BIT", false, false, 0, "", "", SQL_C_BIT};
@@ -264,29 +294,78 @@ SqlTypeInfo DescribeType(const driver::ColumnInfo& column, SQLINTEGER odbc_versi
       info = {SQL_DOUBLE, 53, 0, 8, 24, "DOUBLE", false, false, 2, "", "", SQL_C_DOUBLE};
       break;
     case ColumnType::kDateTime:
-      info = {static_cast<SQLSMALLINT>(odbc2 ? SQL_TIMESTAMP : SQL_TYPE_TIMESTAMP), 19, 0,
-              sizeof(SQL_TIMESTAMP_STRUCT), 19, "DATETIME", false, false, 0, "#", "#",
+      info = {static_cast<SQLSMALLINT>(odbc2 ? SQL_TIMESTAMP : SQL_TYPE_TIMESTAMP),
+              19,
+              0,
+              sizeof(SQL_TIMESTAMP_STRUCT),
+              19,
+              "DATETIME",
+              false,
+              false,
+              0,
+              "#",
+              "#",
               SQL_C_TYPE_TIMESTAMP};
       break;
     case ColumnType::kBinary: {
       SQLULEN size = column.size ? column.size : 255;
-      info = {SQL_VARBINARY, size, 0, static_cast<SQLLEN>(size), static_cast<SQLLEN>(size * 2),
-              "VARBINARY", false, false, 0, "0x", "", SQL_C_BINARY};
+      info = {SQL_VARBINARY,
+              size,
+              0,
+              static_cast<SQLLEN>(size),
+              static_cast<SQLLEN>(size * 2),
+              "VARBINARY",
+              false,
+              false,
+              0,
+              "0x",
+              "",
+              SQL_C_BINARY};
       break;
     }
     case ColumnType::kOle:
-      info = {SQL_LONGVARBINARY, kLongDataSize, 0, kLongDataSize, kLongDataSize, "LONGBINARY",
-              false, false, 0, "0x", "", SQL_C_BINARY};
+      info = {SQL_LONGVARBINARY,
+              kLongDataSize,
+              0,
+              kLongDataSize,
+              kLongDataSize,
+              "LONGBINARY",
+              false,
+              false,
+              0,
+              "0x",
+              "",
+              SQL_C_BINARY};
       break;
     case ColumnType::kText: {
       SQLULEN size = column.size ? column.size : 255;
-      info = {SQL_WVARCHAR, size, 0, static_cast<SQLLEN>(size * 2), static_cast<SQLLEN>(size),
-              "VARCHAR", false, false, 0, "'", "'", SQL_C_WCHAR};
+      info = {SQL_WVARCHAR,
+              size,
+              0,
+              static_cast<SQLLEN>(size * 2),
+              static_cast<SQLLEN>(size),
+              "VARCHAR",
+              false,
+              false,
+              0,
+              "'",
+              "'",
+              SQL_C_WCHAR};
       break;
     }
     case ColumnType::kMemo:
-      info = {SQL_WLONGVARCHAR, kLongDataSize, 0, kLongDataSize, kLongDataSize, "LONGCHAR",
-              false, false, 0, "'", "'", SQL_C_WCHAR};
+      info = {SQL_WLONGVARCHAR,
+              kLongDataSize,
+              0,
+              kLongDataSize,
+              kLongDataSize,
+              "LONGCHAR",
+              false,
+              false,
+              0,
+              "'",
+              "'",
+              SQL_C_WCHAR};
       break;
     case ColumnType::kGuid:
       info = {SQL_GUID, 36, 0, 16, 38, "GUID", false, false, 0, "{", "}", SQL_C_CHAR};
@@ -341,15 +420,36 @@ SQLRETURN RenderParameter(const ParameterBinding& binding, SQLLEN offset, size_t
       *out = ReadUtf16Input(units, units_length);
       return SQL_SUCCESS;
     }
-    case SQL_C_BIT: *out = IntegerText<unsigned char>(value) == u"0" ? u"0" : u"1"; return SQL_SUCCESS;
-    case SQL_C_STINYINT: case SQL_C_TINYINT: *out = IntegerText<signed char>(value); return SQL_SUCCESS;
-    case SQL_C_UTINYINT: *out = IntegerText<unsigned char>(value); return SQL_SUCCESS;
-    case SQL_C_SSHORT: case SQL_C_SHORT: *out = IntegerText<SQLSMALLINT>(value); return SQL_SUCCESS;
-    case SQL_C_USHORT: *out = IntegerText<SQLUSMALLINT>(value); return SQL_SUCCESS;
-    case SQL_C_SLONG: case SQL_C_LONG: *out = IntegerText<SQLINTEGER>(value); return SQL_SUCCESS;
-    case SQL_C_ULONG: *out = IntegerText<SQLUINTEGER>(value); return SQL_SUCCESS;
-    case SQL_C_SBIGINT: *out = IntegerText<SQLBIGINT>(value); return SQL_SUCCESS;
-    case SQL_C_UBIGINT: *out = IntegerText<SQLUBIGINT>(value); return SQL_SUCCESS;
+    case SQL_C_BIT:
+      *out = IntegerText<unsigned char>(value) == u"0" ? u"0" : u"1";
+      return SQL_SUCCESS;
+    case SQL_C_STINYINT:
+    case SQL_C_TINYINT:
+      *out = IntegerText<signed char>(value);
+      return SQL_SUCCESS;
+    case SQL_C_UTINYINT:
+      *out = IntegerText<unsigned char>(value);
+      return SQL_SUCCESS;
+    case SQL_C_SSHORT:
+    case SQL_C_SHORT:
+      *out = IntegerText<SQLSMALLINT>(value);
+      return SQL_SUCCESS;
+    case SQL_C_USHORT:
+      *out = IntegerText<SQLUSMALLINT>(value);
+      return SQL_SUCCESS;
+    case SQL_C_SLONG:
+    case SQL_C_LONG:
+      *out = IntegerText<SQLINTEGER>(value);
+      return SQL_SUCCESS;
+    case SQL_C_ULONG:
+      *out = IntegerText<SQLUINTEGER>(value);
+      return SQL_SUCCESS;
+    case SQL_C_SBIGINT:
+      *out = IntegerText<SQLBIGINT>(value);
+      return SQL_SUCCESS;
+    case SQL_C_UBIGINT:
+      *out = IntegerText<SQLUBIGINT>(value);
+      return SQL_SUCCESS;
     case SQL_C_DOUBLE: {
       double d;
       std::memcpy(&d, value, sizeof d);
@@ -362,24 +462,26 @@ SQLRETURN RenderParameter(const ParameterBinding& binding, SQLLEN offset, size_t
       *out = Widen(FormatFloat(f));
       return SQL_SUCCESS;
     }
-    case SQL_C_TYPE_DATE: case SQL_C_DATE: {
+    case SQL_C_TYPE_DATE:
+    case SQL_C_DATE: {
       SQL_DATE_STRUCT d;
       std::memcpy(&d, value, sizeof d);
       *out = Widen(std::to_string(d.year)) + u"-" + TwoDigits(d.month) + u"-" + TwoDigits(d.day);
       return SQL_SUCCESS;
     }
-    case SQL_C_TYPE_TIME: case SQL_C_TIME: {
+    case SQL_C_TYPE_TIME:
+    case SQL_C_TIME: {
       SQL_TIME_STRUCT t;
       std::memcpy(&t, value, sizeof t);
       *out = TwoDigits(t.hour) + u":" + TwoDigits(t.minute) + u":" + TwoDigits(t.second);
       return SQL_SUCCESS;
     }
-    case SQL_C_TYPE_TIMESTAMP: case SQL_C_TIMESTAMP: {
+    case SQL_C_TYPE_TIMESTAMP:
+    case SQL_C_TIMESTAMP: {
       SQL_TIMESTAMP_STRUCT t;
       std::memcpy(&t, value, sizeof t);
-      *out = Widen(std::to_string(t.year)) + u"-" + TwoDigits(t.month) + u"-" +
-             TwoDigits(t.day) + u" " + TwoDigits(t.hour) + u":" + TwoDigits(t.minute) + u":" +
-             TwoDigits(t.second);
+      *out = Widen(std::to_string(t.year)) + u"-" + TwoDigits(t.month) + u"-" + TwoDigits(t.day) +
+             u" " + TwoDigits(t.hour) + u":" + TwoDigits(t.minute) + u":" + TwoDigits(t.second);
       return SQL_SUCCESS;
     }
     default:
@@ -390,8 +492,7 @@ SQLRETURN RenderParameter(const ParameterBinding& binding, SQLLEN offset, size_t
 
 SQLRETURN WriteCell(const driver::Cell& cell, const driver::ColumnInfo& column,
                     SQLINTEGER odbc_version, SQLSMALLINT c_type, SQLPOINTER target,
-                    SQLLEN buffer_length, SQLLEN* indicator, ChunkState* chunk,
-                    Diagnostics& diag) {
+                    SQLLEN buffer_length, SQLLEN* indicator, ChunkState* chunk, Diagnostics& diag) {
   if (chunk && chunk->finished) return SQL_NO_DATA;
   if (c_type == SQL_C_DEFAULT) c_type = DescribeType(column, odbc_version).default_c_type;
 
@@ -411,7 +512,7 @@ SQLRETURN WriteCell(const driver::Cell& cell, const driver::ColumnInfo& column,
       } else if (c_type == SQL_C_WCHAR) {
         fresh.bytes = Utf16Bytes(IsBytes(column.type) ? Widen(ToHex(cell.bytes)) : cell.text);
       } else {
-        fresh.bytes = IsBytes(column.type) ? cell.bytes
+        fresh.bytes = IsBytes(column.type)  ? cell.bytes
                       : IsText(column.type) ? Utf16Bytes(cell.text)
                                             : Utf16ToUtf8(cell.text);
       }
@@ -446,19 +547,45 @@ SQLRETURN WriteCell(const driver::Cell& cell, const driver::ColumnInfo& column,
       }
       break;
     }
-    case SQL_C_STINYINT: case SQL_C_TINYINT: rc = WriteNumber<signed char>(text, target, indicator, diag); break;
-    case SQL_C_UTINYINT: rc = WriteNumber<unsigned char>(text, target, indicator, diag); break;
-    case SQL_C_SSHORT: case SQL_C_SHORT: rc = WriteNumber<SQLSMALLINT>(text, target, indicator, diag); break;
-    case SQL_C_USHORT: rc = WriteNumber<SQLUSMALLINT>(text, target, indicator, diag); break;
-    case SQL_C_SLONG: case SQL_C_LONG: rc = WriteNumber<SQLINTEGER>(text, target, indicator, diag); break;
-    case SQL_C_ULONG: rc = WriteNumber<SQLUINTEGER>(text, target, indicator, diag); break;
-    case SQL_C_SBIGINT: rc = WriteNumber<SQLBIGINT>(text, target, indicator, diag); break;
-    case SQL_C_UBIGINT: rc = WriteNumber<SQLUBIGINT>(text, target, indicator, diag); break;
-    case SQL_C_DOUBLE: rc = WriteNumber<double>(text, target, indicator, diag); break;
-    case SQL_C_FLOAT: rc = WriteNumber<float>(text, target, indicator, diag); break;
-    case SQL_C_TYPE_TIMESTAMP: case SQL_C_TIMESTAMP:
-    case SQL_C_TYPE_DATE: case SQL_C_DATE:
-    case SQL_C_TYPE_TIME: case SQL_C_TIME: {
+    case SQL_C_STINYINT:
+    case SQL_C_TINYINT:
+      rc = WriteNumber<signed char>(text, target, indicator, diag);
+      break;
+    case SQL_C_UTINYINT:
+      rc = WriteNumber<unsigned char>(text, target, indicator, diag);
+      break;
+    case SQL_C_SSHORT:
+    case SQL_C_SHORT:
+      rc = WriteNumber<SQLSMALLINT>(text, target, indicator, diag);
+      break;
+    case SQL_C_USHORT:
+      rc = WriteNumber<SQLUSMALLINT>(text, target, indicator, diag);
+      break;
+    case SQL_C_SLONG:
+    case SQL_C_LONG:
+      rc = WriteNumber<SQLINTEGER>(text, target, indicator, diag);
+      break;
+    case SQL_C_ULONG:
+      rc = WriteNumber<SQLUINTEGER>(text, target, indicator, diag);
+      break;
+    case SQL_C_SBIGINT:
+      rc = WriteNumber<SQLBIGINT>(text, target, indicator, diag);
+      break;
+    case SQL_C_UBIGINT:
+      rc = WriteNumber<SQLUBIGINT>(text, target, indicator, diag);
+      break;
+    case SQL_C_DOUBLE:
+      rc = WriteNumber<double>(text, target, indicator, diag);
+      break;
+    case SQL_C_FLOAT:
+      rc = WriteNumber<float>(text, target, indicator, diag);
+      break;
+    case SQL_C_TYPE_TIMESTAMP:
+    case SQL_C_TIMESTAMP:
+    case SQL_C_TYPE_DATE:
+    case SQL_C_DATE:
+    case SQL_C_TYPE_TIME:
+    case SQL_C_TIME: {
       DateTime t;
       if (!ParseDateTime(text, &t)) {
         rc = diag.Fail(DriverError::kInvalidCharacterValue, "'" + text + "' is not a date");

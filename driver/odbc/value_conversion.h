@@ -14,12 +14,12 @@ namespace herbal::odbc {
 
 // How a core column type appears through ODBC.
 struct SqlTypeInfo {
-  SQLSMALLINT sql_type;       // concise type (SQL_TYPE_TIMESTAMP for ODBC 3)
-  SQLULEN column_size;        // characters, digits or bytes
+  SQLSMALLINT sql_type;  // concise type (SQL_TYPE_TIMESTAMP for ODBC 3)
+  SQLULEN column_size;   // characters, digits or bytes
   SQLSMALLINT decimal_digits;
-  SQLLEN octet_length;        // bytes of the value in its natural C type
-  SQLLEN display_size;        // characters needed to show it
-  const char* type_name;      // Access's name for it
+  SQLLEN octet_length;    // bytes of the value in its natural C type
+  SQLLEN display_size;    // characters needed to show it
+  const char* type_name;  // Access's name for it
   bool is_unsigned;
   bool case_sensitive;
   SQLSMALLINT num_prec_radix;  // 10, 2 or 0
@@ -52,8 +52,8 @@ SQLRETURN RenderParameter(const ParameterBinding& binding, SQLLEN offset, size_t
 struct ChunkState {
   bool started = false;
   bool finished = false;
-  std::string bytes;   // the whole value in the target's representation
-  size_t offset = 0;   // bytes already returned
+  std::string bytes;  // the whole value in the target's representation
+  size_t offset = 0;  // bytes already returned
 };
 
 // Writes one cell into an application buffer as `c_type`. Text targets
@@ -67,8 +67,7 @@ struct ChunkState {
 // not one, 22003 when out of range, 01S07 for a dropped fraction).
 SQLRETURN WriteCell(const driver::Cell& cell, const driver::ColumnInfo& column,
                     SQLINTEGER odbc_version, SQLSMALLINT c_type, SQLPOINTER target,
-                    SQLLEN buffer_length, SQLLEN* indicator, ChunkState* chunk,
-                    Diagnostics& diag);
+                    SQLLEN buffer_length, SQLLEN* indicator, ChunkState* chunk, Diagnostics& diag);
 
 }  // namespace herbal::odbc
 

@@ -33,9 +33,9 @@ std::basic_string<Unit> ReadInChunks(const driver::Cell& cell, SQLSMALLINT c_typ
   while (true) {
     SQLLEN indicator = 0;
     diag.Clear();
-    SQLRETURN rc = WriteCell(cell, kMemo, SQL_OV_ODBC3, c_type, buffer.data(),
-                             static_cast<SQLLEN>(buffer.size() * sizeof(Unit)), &indicator,
-                             &chunk, diag);
+    SQLRETURN rc =
+        WriteCell(cell, kMemo, SQL_OV_ODBC3, c_type, buffer.data(),
+                  static_cast<SQLLEN>(buffer.size() * sizeof(Unit)), &indicator, &chunk, diag);
     if (rc == SQL_NO_DATA) break;
     ++*calls;
     if (!SQL_SUCCEEDED(rc)) {
@@ -113,8 +113,8 @@ TEST(GetDataChunks, EmptyNullAndTooSmallBuffers) {
 
   chunk = ChunkState();
   driver::Cell null_cell;
-  EXPECT_EQ(WriteCell(null_cell, kMemo, SQL_OV_ODBC3, SQL_C_CHAR, buffer, sizeof buffer,
-                      &indicator, &chunk, diag),
+  EXPECT_EQ(WriteCell(null_cell, kMemo, SQL_OV_ODBC3, SQL_C_CHAR, buffer, sizeof buffer, &indicator,
+                      &chunk, diag),
             SQL_SUCCESS);
   EXPECT_EQ(indicator, SQL_NULL_DATA);
   chunk = ChunkState();

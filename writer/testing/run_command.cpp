@@ -34,7 +34,8 @@ CommandResult RunCommand(const std::vector<std::string>& argv) {
   close(err_fd);
   if (rc == 0) {
     int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+      result.exit_code = WEXITSTATUS(status);
   }
   result.out = Slurp(out_name);
   result.err = Slurp(err_name);

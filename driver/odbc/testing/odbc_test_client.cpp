@@ -34,8 +34,8 @@ Diag OdbcTestClient::FirstDiag(SQLSMALLINT type, SQLHANDLE handle, Api api) {
     SQLCHAR message[8192] = {0};
     SQLINTEGER native = 0;
     SQLSMALLINT length = 0;
-    if (SQL_SUCCEEDED(SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message,
-                                    &length))) {
+    if (SQL_SUCCEEDED(
+            SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message, &length))) {
       diag.sqlstate = reinterpret_cast<char*>(state);
       diag.message = reinterpret_cast<char*>(message);
     }
@@ -77,8 +77,8 @@ SQLRETURN OdbcTestClient::Disconnect() {
   return SQLDisconnect(dbc_);
 }
 
-QueryResult OdbcTestClient::Query(const std::string& sql, const std::vector<Value>& params,
-                                  Api api, size_t chunk_bytes) {
+QueryResult OdbcTestClient::Query(const std::string& sql, const std::vector<Value>& params, Api api,
+                                  size_t chunk_bytes) {
   QueryResult result;
   SQLHSTMT stmt = SQL_NULL_HSTMT;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt))) {
@@ -92,10 +92,10 @@ QueryResult OdbcTestClient::Query(const std::string& sql, const std::vector<Valu
     return result;
   };
   std::u16string wide_sql = Wide(sql);
-  SQLRETURN rc = api == Api::kWide
-                     ? SQLPrepareW(stmt, W(wide_sql), SQL_NTS)
-                     : SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
-                                  SQL_NTS);
+  SQLRETURN rc =
+      api == Api::kWide
+          ? SQLPrepareW(stmt, W(wide_sql), SQL_NTS)
+          : SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
   if (!SQL_SUCCEEDED(rc)) return fail(rc);
 
   // Parameter buffers must live until SQLExecute.

@@ -60,7 +60,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (!Run(db, QStringLiteral("Select TYPE From EH_QORVA_TYPE order by TYPE "), {}) ||
-        !Run(db, QStringLiteral("Select TYPE,药物名称 From EH_QORVA_CONTENT where TYPE=? order by 药物名称"),
+        !Run(db,
+             QStringLiteral(
+                 "Select TYPE,药物名称 From EH_QORVA_CONTENT where TYPE=? order by 药物名称"),
              {category}) ||
         !Run(db, QStringLiteral("Select * From EH_QORVA_CONTENT where Type=? and 药物名称=?"),
              {category, herb})) {

@@ -43,9 +43,13 @@ const std::vector<herbal::testing::HerbRow>& TrickyHerbRows() {
     bmp.details[11] = LongBmpMemo();
     auto quoted = Herb(kQuoted, kQuotedHerb, "引号");
     quoted.details[4] = "第一行\r\n第二行 \"引\" 'x'";
-    return new std::vector<herbal::testing::HerbRow>{
-        ma,     Herb("解表药", "桂枝", "发散风寒药"), big, bmp, quoted,
-        Herb(kBroken, kBrokenHerb, "换行"), Herb(kAsciiCategory, kAsciiHerb, "ASCII")};
+    return new std::vector<herbal::testing::HerbRow>{ma,
+                                                     Herb("解表药", "桂枝", "发散风寒药"),
+                                                     big,
+                                                     bmp,
+                                                     quoted,
+                                                     Herb(kBroken, kBrokenHerb, "换行"),
+                                                     Herb(kAsciiCategory, kAsciiHerb, "ASCII")};
   }();
   return *rows;
 }

@@ -14,12 +14,12 @@
 namespace herbal::odbc::testing {
 
 inline constexpr char kPassword[] = "031-47273916";
-inline constexpr char kQuoted[] = "O'Neil's \"草\"";  // a category
-inline constexpr char kQuotedHerb[] = "it's \"𠀀\"";   // its herb
-inline constexpr char kBroken[] = "甲\r\n乙";         // a category
-inline constexpr char kBrokenHerb[] = "丙\n丁";        // its herb
+inline constexpr char kQuoted[] = "O'Neil's \"草\"";        // a category
+inline constexpr char kQuotedHerb[] = "it's \"𠀀\"";        // its herb
+inline constexpr char kBroken[] = "甲\r\n乙";               // a category
+inline constexpr char kBrokenHerb[] = "丙\n丁";             // its herb
 inline constexpr char kAsciiCategory[] = "Pi's \"roots\"";  // for clients without
-inline constexpr char kAsciiHerb[] = "Bob's \"root\"";     // Unicode text
+inline constexpr char kAsciiHerb[] = "Bob's \"root\"";      // Unicode text
 
 inline constexpr char kCategoryQuery[] = "Select TYPE From EH_QORVA_TYPE order by TYPE ";
 inline constexpr char kHerbQuery[] =
