@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "components/SysUtils.h"
+#include "common/SysUtils.h"
 
 QString ToQString(const AnsiString& text);
 AnsiString ToAnsiString(const QString& text);

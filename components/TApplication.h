@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "components/SysUtils.h"
+#include "common/SysUtils.h"
 #include "components/TForm.h"
 #include "components/TObject.h"
 

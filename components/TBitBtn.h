@@ -6,7 +6,7 @@
 
 #include <QPushButton>
 
-#include "components/SysUtils.h"
+#include "common/SysUtils.h"
 #include "components/TControl.h"
 
 class TBitBtn : public QPushButton, public TControl {

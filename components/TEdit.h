@@ -5,7 +5,7 @@
 
 #include <QLineEdit>
 
-#include "components/SysUtils.h"
+#include "common/SysUtils.h"
 #include "components/TControl.h"
 
 class TEdit : public QLineEdit, public TControl {

@@ -26,7 +26,7 @@
 #include <memory>
 #include <new>
 
-#include "components/SysUtils.h"
+#include "common/SysUtils.h"
 #include "components/TControl.h"
 #include "components/TObject.h"
 

@@ -2,7 +2,7 @@
 
 #include <QPixmap>
 
-#include "components/SysUtils.h"
+#include "common/SysUtils.h"
 
 QIcon PixelArtIcon(const char* const* xpm) {
   QPixmap normal(xpm);

@@ -11,7 +11,7 @@
 #include <QPlainTextEdit>
 #include <memory>
 
-#include "components/SysUtils.h"
+#include "common/SysUtils.h"
 #include "components/TControl.h"
 #include "components/TStrings.h"
 

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "components/SysUtils.h"
+#include "common/SysUtils.h"
 
 class TMessagePresenter {
  public:

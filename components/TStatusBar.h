@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "components/SysUtils.h"
+#include "common/SysUtils.h"
 #include "components/TControl.h"
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };

@@ -4,7 +4,7 @@
 #ifndef HERBAL_COMPONENTS_TSTRINGS_H_
 #define HERBAL_COMPONENTS_TSTRINGS_H_
 
-#include "components/SysUtils.h"
+#include "common/SysUtils.h"
 
 class TStrings {
  public:

@@ -9,7 +9,7 @@
 
 #include <QToolButton>
 
-#include "components/SysUtils.h"
+#include "common/SysUtils.h"
 #include "components/TControl.h"
 
 class TToolBar;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "components/SysUtils.h"
+#include "common/SysUtils.h"
 
 class TTreeNodes;
 

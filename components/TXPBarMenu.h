@@ -6,7 +6,7 @@
 
 #include <QObject>
 
-#include "components/SysUtils.h"
+#include "common/SysUtils.h"
 #include "components/TObject.h"
 
 class TXPBarMenu : public QObject, public TObject {

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "components/SysUtils.h"
+#include "common/SysUtils.h"
 
 class TTreeNodes;
 

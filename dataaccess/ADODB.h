@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "components/SysUtils.h"
+#include "common/SysUtils.h"
 
 class EADOError : public Exception {
  public:

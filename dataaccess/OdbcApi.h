@@ -14,7 +14,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
-#include "components/SysUtils.h"
+#include "common/SysUtils.h"
 
 namespace herbal::dataaccess {
 

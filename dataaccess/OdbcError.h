@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "components/SysUtils.h"
+#include "common/SysUtils.h"
 #include "dataaccess/ADODB.h"
 #include "dataaccess/OdbcApi.h"
 

@@ -5,7 +5,7 @@
 
 #include <sqltypes.h>
 
-#include "components/SysUtils.h"
+#include "common/SysUtils.h"
 
 namespace herbal::dataaccess {
 

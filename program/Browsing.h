@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "components/SysUtils.h"
+#include "common/SysUtils.h"
 
 namespace herbal::program {
 

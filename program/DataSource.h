@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "components/SysUtils.h"
+#include "common/SysUtils.h"
 
 namespace herbal::program {
 

@@ -1,10 +1,11 @@
-// The program's text types and its base exception.
+// The text types and the base exception of the layers that raise exceptions:
+// the program, the component layer and the data-access layer.
 //
 // AnsiString holds 8-bit text in code page 936 (GB18030 bytes: GBK for every
 // GBK character). WideString holds UTF-16. Convert between them only at the
 // edges (Qt, ODBC, file names) with common/gb18030.h.
-#ifndef HERBAL_COMPONENTS_SYSUTILS_H_
-#define HERBAL_COMPONENTS_SYSUTILS_H_
+#ifndef HERBAL_COMMON_SYSUTILS_H_
+#define HERBAL_COMMON_SYSUTILS_H_
 
 #include <stdexcept>
 #include <string>
@@ -23,4 +24,4 @@ class Exception : public std::runtime_error {
   AnsiString Message;
 };
 
-#endif  // HERBAL_COMPONENTS_SYSUTILS_H_
+#endif  // HERBAL_COMMON_SYSUTILS_H_
