@@ -5,12 +5,17 @@
 #include <cstdlib>
 
 #include "common/unicode.h"
+#include "testing/csv_compare.h"
+#include "testing/run_command.h"
 #include "writer/jet_header.h"
-#include "writer/testing/csv_compare.h"
-#include "writer/testing/run_command.h"
 
 namespace herbal::writer {
 namespace {
+
+using herbal::testing::CommandResult;
+using herbal::testing::CsvRows;
+using herbal::testing::RunCommand;
+using herbal::testing::Slurp;
 
 // Rows of CSV text; NULL and empty text are both "", as mdb-export cannot
 // tell them apart.

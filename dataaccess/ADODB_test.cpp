@@ -12,7 +12,7 @@
 #include "dataaccess/ConnectionImpl.h"
 #include "dataaccess/OdbcApi.h"
 #include "dataaccess/OdbcError.h"
-#include "dataaccess/testing/OdbcSandbox.h"
+#include "testing/odbc_sandbox.h"
 
 namespace {
 

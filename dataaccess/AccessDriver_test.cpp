@@ -7,8 +7,8 @@
 
 #include "common/gb18030.h"
 #include "dataaccess/ADODB.h"
-#include "dataaccess/testing/HerbalFixture.h"
-#include "dataaccess/testing/OdbcSandbox.h"
+#include "testing/herbal_fixture.h"
+#include "testing/odbc_sandbox.h"
 
 namespace herbal::testing {
 namespace {

@@ -12,10 +12,10 @@
 #include "common/unicode.h"
 #include "components/TApplication.h"
 #include "components/TreeOutlineLoader.h"
-#include "dataaccess/testing/HerbalFixture.h"
 #include "program/Browsing.h"
 #include "program/DataSource.h"
 #include "program/Unit1.h"
+#include "testing/herbal_fixture.h"
 
 namespace herbal::testing {
 namespace {
@@ -65,7 +65,7 @@ class BrowsingTest : public ::testing::Test {
 
   // A new main window, its data source registered, on a database with these
   // tables (with the shipped password unless told otherwise).
-  void Start(const std::vector<writer::FixtureTable>& tables,
+  void Start(const std::vector<testing::FixtureTable>& tables,
              const std::string& password = program::kDefaultDatabasePassword) {
     form_.reset();
     WriteHerbalDatabase(database_, tables, password);

@@ -15,7 +15,7 @@ herbal_test(browsing_test
 # because the handlers look for the database beside the running executable.
 herbal_test(browsing_e2e_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/Unit1Browsing_test.cpp
-  LIBS herbal_program herbal_herbal_fixture
+  LIBS herbal_program herbal_testing
   ENV QT_QPA_PLATFORM=offscreen LC_ALL=C LANG=C)
 set_target_properties(browsing_e2e_test PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/browsing_e2e)

@@ -6,11 +6,16 @@
 
 #include <filesystem>
 
-#include "writer/testing/fixture.h"
-#include "writer/testing/temp_dir.h"
+#include "testing/fixture_database.h"
+#include "testing/temp_dir.h"
 
 namespace herbal::writer {
 namespace {
+
+using herbal::testing::FixtureOptions;
+using herbal::testing::FixtureTable;
+using herbal::testing::TempDir;
+using herbal::testing::WriteFixtureDatabase;
 
 struct BadInput {
   const char* what;

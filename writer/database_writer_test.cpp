@@ -8,20 +8,31 @@
 #include <fstream>
 #include <sstream>
 
+#include "testing/csv_compare.h"
+#include "testing/fixture_database.h"
+#include "testing/libmdb_reader.h"
+#include "testing/run_command.h"
+#include "testing/temp_dir.h"
 #include "writer/coding.h"
 #include "writer/csv_reader.h"
 #include "writer/database_builder.h"
 #include "writer/jet4_layout.h"
 #include "writer/jet_header.h"
 #include "writer/memory_file.h"
-#include "writer/testing/csv_compare.h"
-#include "writer/testing/fixture.h"
-#include "writer/testing/libmdb_reader.h"
-#include "writer/testing/run_command.h"
-#include "writer/testing/temp_dir.h"
 
 namespace herbal::writer {
 namespace {
+
+using herbal::testing::CommandResult;
+using herbal::testing::CsvRows;
+using herbal::testing::FixtureOptions;
+using herbal::testing::FixtureTable;
+using herbal::testing::ReadTable;
+using herbal::testing::ReadTableWithLibmdb;
+using herbal::testing::RunCommand;
+using herbal::testing::Slurp;
+using herbal::testing::TempDir;
+using herbal::testing::WriteFixtureDatabase;
 
 // Output of an mdbtools command that must succeed silently on stderr.
 std::string Mdb(const std::vector<std::string>& argv) {

@@ -7,14 +7,18 @@
 #include <fstream>
 #include <sstream>
 
+#include "testing/run_command.h"
+#include "testing/temp_dir.h"
 #include "writer/atomic_file.h"
 #include "writer/jet_header.h"
 #include "writer/schema_file.h"
-#include "writer/testing/run_command.h"
-#include "writer/testing/temp_dir.h"
 
 namespace herbal::writer {
 namespace {
+
+using herbal::testing::CommandResult;
+using herbal::testing::RunCommand;
+using herbal::testing::TempDir;
 
 class MdbWriteTest : public ::testing::Test {
  protected:

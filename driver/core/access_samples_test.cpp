@@ -12,8 +12,8 @@
 
 #include "common/unicode.h"
 #include "driver/core/engine.h"
-#include "writer/testing/fixture.h"
-#include "writer/testing/temp_dir.h"
+#include "testing/fixture_database.h"
+#include "testing/temp_dir.h"
 
 namespace herbal::driver {
 namespace {
@@ -118,7 +118,7 @@ struct SampleCase {
   bool same_order;  // libmdb returns overflowed rows last; Access in place
 };
 
-class SampleTest : public testing::TestWithParam<SampleCase> {};
+class SampleTest : public ::testing::TestWithParam<SampleCase> {};
 
 TEST_P(SampleTest, MatchesMdbExport) {
   REQUIRE_SAMPLES();
@@ -156,16 +156,16 @@ TEST_P(SampleTest, MatchesMdbExport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SampleTest,
-                         testing::Values(SampleCase{"testV2000.mdb", true},
-                                         SampleCase{"testV1997.mdb", true},
-                                         SampleCase{"indexTestV2000.mdb", true},
-                                         SampleCase{"delTestV2000.mdb", true},
-                                         SampleCase{"delColTestV2000.mdb", true},
-                                         SampleCase{"overflowTestV2000.mdb", false},
-                                         SampleCase{"overflowTestV1997.mdb", false},
-                                         SampleCase{"testUnicodeCompV2003.mdb", true},
-                                         SampleCase{"V2000_no-password.mdb", true}),
-                         [](const testing::TestParamInfo<SampleCase>& info) {
+                         ::testing::Values(SampleCase{"testV2000.mdb", true},
+                                           SampleCase{"testV1997.mdb", true},
+                                           SampleCase{"indexTestV2000.mdb", true},
+                                           SampleCase{"delTestV2000.mdb", true},
+                                           SampleCase{"delColTestV2000.mdb", true},
+                                           SampleCase{"overflowTestV2000.mdb", false},
+                                           SampleCase{"overflowTestV1997.mdb", false},
+                                           SampleCase{"testUnicodeCompV2003.mdb", true},
+                                           SampleCase{"V2000_no-password.mdb", true}),
+                         [](const ::testing::TestParamInfo<SampleCase>& info) {
                            std::string name = info.param.file;
                            name = name.substr(0, name.find('.'));
                            std::replace(name.begin(), name.end(), '-', '_');
@@ -181,9 +181,9 @@ TEST(WriterFixture, ManyPagesAndLongValuesMatchMdbExport) {
     csv += "类" + std::to_string(i % 13) + ",药" + std::to_string(i) + "," +
            (i % 11 == 0 ? "" : "\"" + memo + "\"") + "," + std::to_string(i * 7 - 5000) + "\n";
   }
-  writer::TempDir dir;
+  herbal::testing::TempDir dir;
   const std::string path = dir.File("many.mdb");
-  ASSERT_TRUE(writer::WriteFixtureDatabase(
+  ASSERT_TRUE(herbal::testing::WriteFixtureDatabase(
                   path, {{"C", "TYPE Text(20); 药物名称 Text(50); 附注 Memo; N Long", csv}})
                   .ok());
   OpenOptions options;

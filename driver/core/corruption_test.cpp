@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "driver/core/engine.h"
+#include "testing/fixture_database.h"
+#include "testing/temp_dir.h"
 #include "writer/coding.h"
-#include "writer/testing/fixture.h"
-#include "writer/testing/temp_dir.h"
 
 namespace herbal::driver {
 namespace {
@@ -64,14 +64,15 @@ Status OpenAndRead(const std::string& path) {
   return Status::OK();
 }
 
-class CorruptionTest : public testing::Test {
+class CorruptionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string csv = "A,B\n";
     for (int i = 0; i < 40; ++i) {
       csv += "a" + std::to_string(i) + "," + std::string(i == 7 ? 10000 : 30 + i, 'x') + "\n";
     }
-    ASSERT_TRUE(writer::WriteFixtureDatabase(good_, {{"T", "A Text(50); B Memo", csv}}).ok());
+    ASSERT_TRUE(
+        herbal::testing::WriteFixtureDatabase(good_, {{"T", "A Text(50); B Memo", csv}}).ok());
     bytes_ = ReadAll(good_);
     ASSERT_EQ(0u, bytes_.size() % kPage);
     ASSERT_TRUE(OpenAndRead(good_).ok());
@@ -95,7 +96,7 @@ class CorruptionTest : public testing::Test {
     return out;
   }
 
-  writer::TempDir dir_;
+  herbal::testing::TempDir dir_;
   std::string good_ = dir_.File("good.mdb");
   std::string bad_ = dir_.File("bad.mdb");
   std::string bytes_;
@@ -263,7 +264,7 @@ TEST(FuzzRegression, DamagedSamplesAreRefusedBeforeLibmdbLeaks) {
        "property given twice"},
   };
   const char* src = std::getenv("HERBAL_SOURCE_DIR");
-  writer::TempDir dir;
+  herbal::testing::TempDir dir;
   for (const auto& c : cases) {
     const std::string sample =
         std::string(src ? src : ".") + "/../shared/access-samples/" + c.sample;

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "common/unicode.h"
-#include "writer/testing/fixture.h"
-#include "writer/testing/temp_dir.h"
+#include "testing/fixture_database.h"
+#include "testing/temp_dir.h"
 
 namespace herbal::driver {
 namespace {
 
-using writer::FixtureOptions;
-using writer::FixtureTable;
+using herbal::testing::FixtureOptions;
+using herbal::testing::FixtureTable;
 
 const FixtureTable kTypes{"EH_QORVA_TYPE", "TYPE Text(50)", "TYPE\n解表药\n清热药\n补虚药\n"};
 const FixtureTable kContent{"EH_QORVA_CONTENT",
@@ -29,10 +29,10 @@ const FixtureTable kContent{"EH_QORVA_CONTENT",
                             "清热药,大黄,泻下,,1\n"
                             "解表药,生姜,辛温解表,\"it's\",2\n"};
 
-class EngineTest : public testing::Test {
+class EngineTest : public ::testing::Test {
  protected:
   void Write(const std::vector<FixtureTable>& tables, const FixtureOptions& options = {}) {
-    Status s = writer::WriteFixtureDatabase(path_, tables, options);
+    Status s = herbal::testing::WriteFixtureDatabase(path_, tables, options);
     ASSERT_TRUE(s.ok()) << s.ToString();
   }
   Status Open(std::u16string password = u"") {
@@ -62,7 +62,7 @@ class EngineTest : public testing::Test {
     return rows;
   }
 
-  writer::TempDir dir_;
+  herbal::testing::TempDir dir_;
   std::string path_ = dir_.File("TR_QORVA.mdb");
   std::unique_ptr<Database> db_;
 };

@@ -12,8 +12,8 @@
 
 #include "common/gb18030.h"
 #include "common/unicode.h"
-#include "dataaccess/testing/HerbalFixture.h"
 #include "driver/odbc/testing/odbc_test_client.h"
+#include "testing/herbal_fixture.h"
 
 namespace herbal::odbc {
 namespace {

@@ -13,9 +13,9 @@
 #include <memory>
 
 #include "common/unicode.h"
-#include "dataaccess/testing/HerbalFixture.h"
 #include "driver/odbc/testing/odbc_test_client.h"
 #include "driver/odbc/testing/tricky_herbs.h"
+#include "testing/herbal_fixture.h"
 
 namespace herbal::odbc {
 namespace {

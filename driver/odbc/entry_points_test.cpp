@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "dataaccess/testing/HerbalFixture.h"
+#include "testing/herbal_fixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dataaccess/testing/HerbalFixture.h"
+#include "testing/herbal_fixture.h"
 
 namespace herbal::odbc::testing {
 

@@ -1,8 +1,8 @@
 // Herbal databases for end-to-end tests: the category and herb tables as the
 // program reads them, written by our Jet 4 writer, and the registration of
 // our ODBC driver in a test's private ODBC configuration.
-#ifndef HERBAL_DATAACCESS_TESTING_HERBALFIXTURE_H_
-#define HERBAL_DATAACCESS_TESTING_HERBALFIXTURE_H_
+#ifndef HERBAL_TESTING_HERBAL_FIXTURE_H_
+#define HERBAL_TESTING_HERBAL_FIXTURE_H_
 
 #include <array>
 #include <filesystem>
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "dataaccess/testing/OdbcSandbox.h"
-#include "writer/testing/fixture.h"
+#include "testing/fixture_database.h"
+#include "testing/odbc_sandbox.h"
 
 namespace herbal::testing {
 
@@ -29,17 +29,16 @@ struct HerbRow {
 inline constexpr char kAccessDriverName[] = "Microsoft Access Driver (*.mdb)";
 
 // EH_QORVA_TYPE with one TYPE per row, in the order given.
-writer::FixtureTable CategoryTable(const std::vector<Value>& types);
+FixtureTable CategoryTable(const std::vector<Value>& types);
 // EH_QORVA_CONTENT with its fourteen columns; `content_columns` replaces the
 // column list (to leave a column out, say) when not empty.
-writer::FixtureTable ContentTable(const std::vector<HerbRow>& rows,
-                                  const std::vector<std::string>& content_columns = {});
+FixtureTable ContentTable(const std::vector<HerbRow>& rows,
+                          const std::vector<std::string>& content_columns = {});
 // The fourteen column names of EH_QORVA_CONTENT in table order (UTF-8).
 const std::vector<std::string>& ContentColumnNames();
 
 // Writes the database; fails the calling test on a writer error.
-void WriteHerbalDatabase(const std::filesystem::path& path,
-                         const std::vector<writer::FixtureTable>& tables,
+void WriteHerbalDatabase(const std::filesystem::path& path, const std::vector<FixtureTable>& tables,
                          const std::string& password = "");
 
 // The path of our driver in the build tree ($HERBAL_BINARY_DIR/lib).
@@ -49,4 +48,4 @@ void RegisterOurDriver(OdbcSandbox& sandbox);
 
 }  // namespace herbal::testing
 
-#endif  // HERBAL_DATAACCESS_TESTING_HERBALFIXTURE_H_
+#endif  // HERBAL_TESTING_HERBAL_FIXTURE_H_

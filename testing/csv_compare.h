@@ -1,14 +1,14 @@
 // Test helpers for comparing a database with its CSV source: the whole of a
 // file as bytes, and CSV text (a source file or what mdb-export printed) as
 // rows of plain strings.
-#ifndef HERBAL_WRITER_TESTING_CSV_COMPARE_H_
-#define HERBAL_WRITER_TESTING_CSV_COMPARE_H_
+#ifndef HERBAL_TESTING_CSV_COMPARE_H_
+#define HERBAL_TESTING_CSV_COMPARE_H_
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace herbal::writer {
+namespace herbal::testing {
 
 // The file's bytes; empty when it cannot be read.
 std::string Slurp(const std::string& path);
@@ -21,6 +21,6 @@ std::string Slurp(const std::string& path);
 std::vector<std::vector<std::string>> CsvRows(std::string_view text, bool null_word,
                                               std::string* error = nullptr);
 
-}  // namespace herbal::writer
+}  // namespace herbal::testing
 
-#endif  // HERBAL_WRITER_TESTING_CSV_COMPARE_H_
+#endif  // HERBAL_TESTING_CSV_COMPARE_H_

@@ -10,8 +10,8 @@
 // a new sandbox empties it. Data sources that a test writes into the files
 // directly should have names of their own; writes through the installer
 // refresh the cache. One sandbox at a time.
-#ifndef HERBAL_DATAACCESS_TESTING_ODBCSANDBOX_H_
-#define HERBAL_DATAACCESS_TESTING_ODBCSANDBOX_H_
+#ifndef HERBAL_TESTING_ODBC_SANDBOX_H_
+#define HERBAL_TESTING_ODBC_SANDBOX_H_
 
 #include <filesystem>
 #include <string>
@@ -45,4 +45,4 @@ class OdbcSandbox {
 
 }  // namespace herbal::testing
 
-#endif  // HERBAL_DATAACCESS_TESTING_ODBCSANDBOX_H_
+#endif  // HERBAL_TESTING_ODBC_SANDBOX_H_

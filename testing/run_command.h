@@ -1,12 +1,12 @@
 // Runs a program and collects what it printed, for tests that check files
 // through the mdbtools command-line tools.
-#ifndef HERBAL_WRITER_TESTING_RUN_COMMAND_H_
-#define HERBAL_WRITER_TESTING_RUN_COMMAND_H_
+#ifndef HERBAL_TESTING_RUN_COMMAND_H_
+#define HERBAL_TESTING_RUN_COMMAND_H_
 
 #include <string>
 #include <vector>
 
-namespace herbal::writer {
+namespace herbal::testing {
 
 struct CommandResult {
   int exit_code = -1;  // -1 when the program could not be started or was killed
@@ -18,6 +18,6 @@ struct CommandResult {
 // waits for it. Never throws.
 CommandResult RunCommand(const std::vector<std::string>& argv);
 
-}  // namespace herbal::writer
+}  // namespace herbal::testing
 
-#endif  // HERBAL_WRITER_TESTING_RUN_COMMAND_H_
+#endif  // HERBAL_TESTING_RUN_COMMAND_H_

@@ -1,4 +1,4 @@
-#include "writer/testing/libmdb_reader.h"
+#include "testing/libmdb_reader.h"
 
 // libmdb's header includes <glib.h> inside extern "C"; glib must come first.
 #include <glib.h>
@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace herbal::writer {
+namespace herbal::testing {
 
 herbal::Status ReadTableWithLibmdb(const std::string& path, const std::string& table_name,
                                    ReadTable* out, size_t bind_size) {
@@ -61,4 +61,4 @@ herbal::Status ReadTableWithLibmdb(const std::string& path, const std::string& t
   return Status::OK();
 }
 
-}  // namespace herbal::writer
+}  // namespace herbal::testing

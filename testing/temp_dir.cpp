@@ -1,11 +1,11 @@
-#include "writer/testing/temp_dir.h"
+#include "testing/temp_dir.h"
 
 #include <stdlib.h>
 
 #include <system_error>
 #include <vector>
 
-namespace herbal::writer {
+namespace herbal::testing {
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "herbal-XXXXXX").string();
@@ -19,4 +19,4 @@ TempDir::~TempDir() {
   if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
 }
 
-}  // namespace herbal::writer
+}  // namespace herbal::testing

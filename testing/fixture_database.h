@@ -1,7 +1,7 @@
 // Test fixtures: small Jet 4 databases written by our writer from tables
 // given in code, for the tests of the driver and the program.
-#ifndef HERBAL_WRITER_TESTING_FIXTURE_H_
-#define HERBAL_WRITER_TESTING_FIXTURE_H_
+#ifndef HERBAL_TESTING_FIXTURE_DATABASE_H_
+#define HERBAL_TESTING_FIXTURE_DATABASE_H_
 
 #include <cstdint>
 #include <string>
@@ -9,7 +9,7 @@
 
 #include "common/status.h"
 
-namespace herbal::writer {
+namespace herbal::testing {
 
 struct FixtureTable {
   std::string name;     // UTF-8 table name, e.g. "EH_QORVA_TYPE"
@@ -31,6 +31,6 @@ herbal::Status WriteFixtureDatabase(const std::string& path,
                                     const std::vector<FixtureTable>& tables,
                                     const FixtureOptions& options = {});
 
-}  // namespace herbal::writer
+}  // namespace herbal::testing
 
-#endif  // HERBAL_WRITER_TESTING_FIXTURE_H_
+#endif  // HERBAL_TESTING_FIXTURE_DATABASE_H_

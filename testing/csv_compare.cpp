@@ -1,11 +1,11 @@
-#include "writer/testing/csv_compare.h"
+#include "testing/csv_compare.h"
 
 #include <fstream>
 #include <sstream>
 
 #include "writer/csv_reader.h"
 
-namespace herbal::writer {
+namespace herbal::testing {
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -17,9 +17,9 @@ std::string Slurp(const std::string& path) {
 std::vector<std::vector<std::string>> CsvRows(std::string_view text, bool null_word,
                                               std::string* error) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  CsvReader reader(text);
+  writer::CsvReader reader(text);
   std::vector<std::vector<std::string>> rows;
-  CsvRecord record;
+  writer::CsvRecord record;
   bool done = false;
   while (true) {
     Status s = reader.Next(&record, &done);
@@ -37,4 +37,4 @@ std::vector<std::vector<std::string>> CsvRows(std::string_view text, bool null_w
   return rows;
 }
 
-}  // namespace herbal::writer
+}  // namespace herbal::testing

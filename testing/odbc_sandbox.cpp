@@ -1,4 +1,4 @@
-#include "dataaccess/testing/OdbcSandbox.h"
+#include "testing/odbc_sandbox.h"
 
 #include <stdlib.h>
 

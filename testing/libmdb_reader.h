@@ -2,15 +2,15 @@
 // driver does, for round-trip tests of the writer. Besides libmdb's text it
 // reports whether each value is NULL and the raw stored bytes of Text values,
 // which libmdb's own conversion cannot show losslessly.
-#ifndef HERBAL_WRITER_TESTING_LIBMDB_READER_H_
-#define HERBAL_WRITER_TESTING_LIBMDB_READER_H_
+#ifndef HERBAL_TESTING_LIBMDB_READER_H_
+#define HERBAL_TESTING_LIBMDB_READER_H_
 
 #include <string>
 #include <vector>
 
 #include "common/status.h"
 
-namespace herbal::writer {
+namespace herbal::testing {
 
 struct ReadValue {
   bool is_null = true;
@@ -31,6 +31,6 @@ struct ReadTable {
 herbal::Status ReadTableWithLibmdb(const std::string& path, const std::string& table,
                                    ReadTable* out, size_t bind_size = 4 << 20);
 
-}  // namespace herbal::writer
+}  // namespace herbal::testing
 
-#endif  // HERBAL_WRITER_TESTING_LIBMDB_READER_H_
+#endif  // HERBAL_TESTING_LIBMDB_READER_H_

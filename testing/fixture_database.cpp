@@ -1,27 +1,27 @@
-#include "writer/testing/fixture.h"
+#include "testing/fixture_database.h"
 
 #include "writer/atomic_file.h"
 #include "writer/database_builder.h"
 
-namespace herbal::writer {
+namespace herbal::testing {
 
 herbal::Status WriteFixtureDatabase(const std::string& path,
                                     const std::vector<FixtureTable>& tables,
                                     const FixtureOptions& options) {
-  std::vector<CsvTable> csv_tables;
+  std::vector<writer::CsvTable> csv_tables;
   for (const FixtureTable& t : tables) {
-    CsvTable table;
+    writer::CsvTable table;
     table.definition.name = t.name;
-    Status s = ParseColumnList(t.columns, &table.definition);
+    Status s = writer::ParseColumnList(t.columns, &table.definition);
     if (!s.ok()) return Status::InvalidArgument("table \"" + t.name + "\": " + s.message());
     table.label = t.name + ".csv";
     table.csv = t.csv;
     csv_tables.push_back(std::move(table));
   }
-  DatabaseOptions db;
+  writer::DatabaseOptions db;
   db.password = options.password;
   db.sort_order = options.sort_order;
-  return BuildDatabase(csv_tables, db, path, AtomicFile::Open);
+  return writer::BuildDatabase(csv_tables, db, path, writer::AtomicFile::Open);
 }
 
-}  // namespace herbal::writer
+}  // namespace herbal::testing

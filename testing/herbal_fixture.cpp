@@ -1,4 +1,4 @@
-#include "dataaccess/testing/HerbalFixture.h"
+#include "testing/herbal_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -31,14 +31,14 @@ const std::vector<std::string>& ContentColumnNames() {
   return names;
 }
 
-writer::FixtureTable CategoryTable(const std::vector<Value>& types) {
+FixtureTable CategoryTable(const std::vector<Value>& types) {
   std::string csv = "TYPE\n";
   for (const Value& type : types) csv += CsvField(type) + "\n";
   return {"EH_QORVA_TYPE", "TYPE Text(255)", csv};
 }
 
-writer::FixtureTable ContentTable(const std::vector<HerbRow>& rows,
-                                  const std::vector<std::string>& content_columns) {
+FixtureTable ContentTable(const std::vector<HerbRow>& rows,
+                          const std::vector<std::string>& content_columns) {
   const std::vector<std::string>& all = ContentColumnNames();
   const std::vector<std::string>& columns = content_columns.empty() ? all : content_columns;
   std::string definition, csv;
@@ -62,12 +62,11 @@ writer::FixtureTable ContentTable(const std::vector<HerbRow>& rows,
   return {"EH_QORVA_CONTENT", definition, csv};
 }
 
-void WriteHerbalDatabase(const std::filesystem::path& path,
-                         const std::vector<writer::FixtureTable>& tables,
+void WriteHerbalDatabase(const std::filesystem::path& path, const std::vector<FixtureTable>& tables,
                          const std::string& password) {
-  writer::FixtureOptions options;
+  FixtureOptions options;
   options.password = password;
-  herbal::Status status = writer::WriteFixtureDatabase(path.string(), tables, options);
+  herbal::Status status = WriteFixtureDatabase(path.string(), tables, options);
   ASSERT_TRUE(status.ok()) << status.ToString();
 }
 

@@ -1,12 +1,12 @@
 // A fresh directory under the system's temporary directory, removed with
 // everything in it when the object is destroyed. For tests.
-#ifndef HERBAL_WRITER_TESTING_TEMP_DIR_H_
-#define HERBAL_WRITER_TESTING_TEMP_DIR_H_
+#ifndef HERBAL_TESTING_TEMP_DIR_H_
+#define HERBAL_TESTING_TEMP_DIR_H_
 
 #include <filesystem>
 #include <string>
 
-namespace herbal::writer {
+namespace herbal::testing {
 
 class TempDir {
  public:
@@ -23,6 +23,6 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-}  // namespace herbal::writer
+}  // namespace herbal::testing
 
-#endif  // HERBAL_WRITER_TESTING_TEMP_DIR_H_
+#endif  // HERBAL_TESTING_TEMP_DIR_H_

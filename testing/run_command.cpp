@@ -1,4 +1,4 @@
-#include "writer/testing/run_command.h"
+#include "testing/run_command.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "writer/testing/csv_compare.h"
+#include "testing/csv_compare.h"
 
 extern char** environ;
 
-namespace herbal::writer {
+namespace herbal::testing {
 CommandResult RunCommand(const std::vector<std::string>& argv) {
   CommandResult result;
   char out_name[] = "/tmp/herbal-cmd-out-XXXXXX";
@@ -44,4 +44,4 @@ CommandResult RunCommand(const std::vector<std::string>& argv) {
   return result;
 }
 
-}  // namespace herbal::writer
+}  // namespace herbal::testing
