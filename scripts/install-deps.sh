@@ -12,7 +12,7 @@ packages=(
   mdbtools mdbtools-dev libglib2.0-dev odbc-mdbtools
   unixodbc unixodbc-dev odbcinst
   libicu-dev
-  libsqliteodbc sqlite3
+  libsqliteodbc sqlite3 libsqlite3-dev
   python3-pyodbc python3-icu
   fonts-noto-cjk libfontconfig-dev
   xvfb xauth openbox x11-utils imagemagick xdotool
