@@ -13,6 +13,7 @@
 #include "dataaccess/OdbcApi.h"
 #include "dataaccess/OdbcError.h"
 #include "testing/odbc_sandbox.h"
+#include "testing/run_command.h"
 
 namespace {
 
@@ -35,12 +36,9 @@ class AdoTest : public ::testing::Test {
   }
 
   void Sql(const std::string& statements) {
-    std::string command = "sqlite3 '" + database_.string() + "' \"" + statements + "\"";
-    for (size_t at = command.find("\"", command.find('"') + 1); at + 1 < command.size();
-         at = command.find('"', at + 2)) {
-      command.insert(at, "\\");  // escape the inner double quotes for the shell
-    }
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    herbal::testing::CommandResult run =
+        herbal::testing::RunCommand({"sqlite3", database_.string(), statements});
+    ASSERT_EQ(run.exit_code, 0) << statements << "\n" << run.err;
   }
 
   herbal::testing::OdbcSandbox sandbox_;

@@ -12,11 +12,13 @@ herbal_test(browsing_test
   LIBS herbal_browsing)
 
 # The browsing handlers end to end. The executable sits in a folder of its own
-# because the handlers look for the database beside the running executable.
+# because the handlers look for the database beside the running executable;
+# its cases share that database, so they run one at a time.
 herbal_test(browsing_e2e_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/Unit1Browsing_test.cpp
   LIBS herbal_program herbal_testing
-  ENV QT_QPA_PLATFORM=offscreen LC_ALL=C LANG=C)
+  ENV QT_QPA_PLATFORM=offscreen LC_ALL=C LANG=C
+  ONE_AT_A_TIME)
 set_target_properties(browsing_e2e_test PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/browsing_e2e)
 if(TARGET herbalaccessodbc)

@@ -1,5 +1,5 @@
-// Runs a program and collects what it printed, for tests that check files
-// through the mdbtools command-line tools.
+// Runs a program and collects what it printed, for tests that check files and
+// libraries through command-line tools (mdbtools, isql, nm, a script).
 #ifndef HERBAL_TESTING_RUN_COMMAND_H_
 #define HERBAL_TESTING_RUN_COMMAND_H_
 
@@ -14,9 +14,15 @@ struct CommandResult {
   std::string err;
 };
 
-// Runs argv[0] (searched on PATH) with the arguments, without a shell, and
-// waits for it. Never throws.
-CommandResult RunCommand(const std::vector<std::string>& argv);
+struct CommandOptions {
+  std::string input;                     // the program's standard input, whole
+  std::vector<std::string> environment;  // "NAME=value" entries set on top of ours
+};
+
+// Runs argv[0] (searched on PATH) with the arguments, without a shell, with
+// `options.input` as its standard input and this process's environment plus
+// `options.environment`, and waits for it. Never throws.
+CommandResult RunCommand(const std::vector<std::string>& argv, const CommandOptions& options = {});
 
 }  // namespace herbal::testing
 

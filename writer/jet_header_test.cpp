@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "testing/access_samples.h"
 #include "writer/coding.h"
 #include "writer/jet4_layout.h"
 
@@ -170,9 +171,9 @@ TEST(JetHeaderTest, EncodeRejectsWhatTheFormatCannotHold) {
 class AccessSampleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* source = std::getenv("HERBAL_SOURCE_DIR");
-    dir_ = fs::path(source ? source : ".") / ".." / "shared" / "access-samples";
-    if (!fs::exists(dir_)) GTEST_SKIP() << "no Access sample files at " << dir_;
+    HERBAL_REQUIRE_ACCESS_SAMPLES("V2000_with-password.mdb", "V2003_with-password.mdb",
+                                  "V2000_no-password.mdb", "testV1997.mdb");
+    dir_ = herbal::testing::AccessSamplesDir();
   }
   std::string Page0(const std::string& name) {
     std::ifstream in(dir_ / name, std::ios::binary);

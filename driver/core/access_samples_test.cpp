@@ -1,11 +1,11 @@
 // Compares what the engine returns with mdb-export: for the Access-made files
 // in the shared samples folder (where libmdb reads them right) and for a
 // many-page file of our own writer.
+#include "testing/access_samples.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,27 +13,17 @@
 #include "common/unicode.h"
 #include "driver/core/engine.h"
 #include "testing/fixture_database.h"
+#include "testing/run_command.h"
 #include "testing/temp_dir.h"
 
 namespace herbal::driver {
 namespace {
 
-std::string SamplesDir() {
-  if (const char* dir = std::getenv("HERBAL_ACCESS_SAMPLES")) return dir;
-  const char* src = std::getenv("HERBAL_SOURCE_DIR");
-  return std::string(src ? src : ".") + "/../shared/access-samples";
-}
-
-#define REQUIRE_SAMPLES()                                                  \
-  do {                                                                     \
-    if (!std::filesystem::exists(SamplesDir() + "/testV2000.mdb")) {       \
-      GTEST_SKIP() << "Access sample files not found in " << SamplesDir(); \
-    }                                                                      \
-  } while (0)
+using herbal::testing::AccessSample;
 
 std::unique_ptr<Database> OpenSample(const std::string& name, std::u16string password = u"") {
   OpenOptions options;
-  options.path = SamplesDir() + "/" + name;
+  options.path = AccessSample(name).string();
   options.password = std::move(password);
   std::unique_ptr<Database> db;
   Status s = Database::Open(options, &db);
@@ -59,15 +49,10 @@ constexpr std::string_view kNull = "<NULL>";
 
 // Runs mdb-export with unambiguous delimiters; returns rows of fields.
 std::vector<std::vector<std::string>> MdbExport(const std::string& file, const std::string& table) {
-  std::string cmd = "mdb-export -H -Q -d '<|>' -R '<#>' -0 '<NULL>' -T '%Y-%m-%d %H:%M:%S' '" +
-                    file + "' '" + table + "' 2>/dev/null";
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return {};
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
+  const std::string out =
+      herbal::testing::RunCommand({"mdb-export", "-H", "-Q", "-d", "<|>", "-R", "<#>", "-0",
+                                   "<NULL>", "-T", "%Y-%m-%d %H:%M:%S", file, table})
+          .out;
   std::vector<std::vector<std::string>> rows;
   size_t start = 0;
   while (start < out.size()) {
@@ -121,7 +106,7 @@ struct SampleCase {
 class SampleTest : public ::testing::TestWithParam<SampleCase> {};
 
 TEST_P(SampleTest, MatchesMdbExport) {
-  REQUIRE_SAMPLES();
+  HERBAL_REQUIRE_ACCESS_SAMPLES(GetParam().file);
   const SampleCase& c = GetParam();
   auto db = OpenSample(c.file);
   ASSERT_TRUE(db);
@@ -137,7 +122,7 @@ TEST_P(SampleTest, MatchesMdbExport) {
     for (size_t i = 0; i < rs->columns().size(); ++i) {
       if (Comparable(rs->columns()[i].type)) cols.push_back(i);
     }
-    auto expected = MdbExport(SamplesDir() + "/" + c.file, Utf16ToUtf8(t.name));
+    auto expected = MdbExport(AccessSample(c.file).string(), Utf16ToUtf8(t.name));
     ASSERT_EQ(expected.size(), rs->row_count()) << c.file << " " << Utf16ToUtf8(t.name);
     std::vector<std::vector<std::string>> got, want;
     for (size_t r = 0; r < rs->row_count(); ++r) {
@@ -206,7 +191,7 @@ TEST(WriterFixture, ManyPagesAndLongValuesMatchMdbExport) {
 }
 
 TEST(AccessSamples, OverflowedRowsComeInAccessOrder) {
-  REQUIRE_SAMPLES();
+  HERBAL_REQUIRE_ACCESS_SAMPLES("overflowTestV2000.mdb");
   auto db = OpenSample("overflowTestV2000.mdb");
   ASSERT_TRUE(db);
   auto rs = Query(db.get(), u"SELECT * FROM Table1");
@@ -228,7 +213,7 @@ TEST(AccessSamples, OverflowedRowsComeInAccessOrder) {
 }
 
 TEST(AccessSamples, DeletedRowsAreSkipped) {
-  REQUIRE_SAMPLES();
+  HERBAL_REQUIRE_ACCESS_SAMPLES("delTestV2000.mdb");
   auto db = OpenSample("delTestV2000.mdb");
   ASSERT_TRUE(db);
   auto rs = Query(db.get(), u"SELECT * FROM [Table]");
@@ -237,7 +222,8 @@ TEST(AccessSamples, DeletedRowsAreSkipped) {
 }
 
 TEST(AccessSamples, Passwords) {
-  REQUIRE_SAMPLES();
+  HERBAL_REQUIRE_ACCESS_SAMPLES("V2000_with-password.mdb", "V2003_with-password.mdb",
+                                "V2000_no-password.mdb");
   struct {
     const char* file;
     std::u16string password;
@@ -254,7 +240,7 @@ TEST(AccessSamples, Passwords) {
   };
   for (const auto& c : cases) {
     OpenOptions options;
-    options.path = SamplesDir() + "/" + c.file;
+    options.path = AccessSample(c.file).string();
     options.password = c.password;
     std::unique_ptr<Database> db;
     Status s = Database::Open(options, &db);
@@ -270,7 +256,7 @@ TEST(AccessSamples, Passwords) {
 }
 
 TEST(AccessSamples, EveryColumnTypeRendered) {
-  REQUIRE_SAMPLES();
+  HERBAL_REQUIRE_ACCESS_SAMPLES("testV2000.mdb");
   auto db = OpenSample("testV2000.mdb");
   ASSERT_TRUE(db);
   auto rs = Query(db.get(), u"SELECT * FROM Table1 ORDER BY A DESC");
@@ -292,9 +278,9 @@ TEST(AccessSamples, EveryColumnTypeRendered) {
 }
 
 TEST(AccessSamples, Jet3CodePage) {
-  REQUIRE_SAMPLES();
+  HERBAL_REQUIRE_ACCESS_SAMPLES("testV1997.mdb");
   OpenOptions options;
-  options.path = SamplesDir() + "/testV1997.mdb";
+  options.path = AccessSample("testV1997.mdb").string();
   options.code_page_override = 99999;
   std::unique_ptr<Database> db;
   Status s = Database::Open(options, &db);
@@ -308,7 +294,7 @@ TEST(AccessSamples, Jet3CodePage) {
 }
 
 TEST(AccessSamples, CompressedUnicodeText) {
-  REQUIRE_SAMPLES();
+  HERBAL_REQUIRE_ACCESS_SAMPLES("testUnicodeCompV2003.mdb");
   auto db = OpenSample("testUnicodeCompV2003.mdb");
   ASSERT_TRUE(db);
   std::vector<ColumnInfo> columns;

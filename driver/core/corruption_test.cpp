@@ -3,14 +3,13 @@
 // in a clean error (or a correct result), never a crash, hang or leak.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "driver/core/engine.h"
+#include "testing/access_samples.h"
 #include "testing/fixture_database.h"
 #include "testing/temp_dir.h"
 #include "writer/coding.h"
@@ -263,14 +262,10 @@ TEST(FuzzRegression, DamagedSamplesAreRefusedBeforeLibmdbLeaks) {
        {{8685, 0x02}, {96850, 0x4F}, {96852, 0x72}, {96856, 0x65}, {96858, 0x72}},
        "property given twice"},
   };
-  const char* src = std::getenv("HERBAL_SOURCE_DIR");
   herbal::testing::TempDir dir;
   for (const auto& c : cases) {
-    const std::string sample =
-        std::string(src ? src : ".") + "/../shared/access-samples/" + c.sample;
-    if (!std::filesystem::exists(sample))
-      GTEST_SKIP() << "Access sample files not found: " << sample;
-    std::string bytes = ReadAll(sample);
+    HERBAL_REQUIRE_ACCESS_SAMPLES(c.sample);
+    std::string bytes = ReadAll(herbal::testing::AccessSample(c.sample).string());
     for (const auto& [at, value] : c.edits) bytes[at] = static_cast<char>(value);
     const std::string path = dir.File(c.sample);
     WriteAll(path, bytes);

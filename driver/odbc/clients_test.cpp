@@ -3,15 +3,15 @@
 // and Qt's ODBC SQL driver. The parameters hold apostrophes, double quotes,
 // characters beyond the BMP and line breaks; one entry has a 1 MB memo.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "driver/odbc/testing/tricky_herbs.h"
+#include "testing/csv_compare.h"
+#include "testing/run_command.h"
 
 namespace herbal::odbc {
 namespace {
@@ -38,48 +38,23 @@ class Herbs : public ::testing::Environment {
 
 Herbs* const kHerbs = static_cast<Herbs*>(::testing::AddGlobalTestEnvironment(new Herbs));
 
-std::string ShellQuote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
+using herbal::testing::CommandResult;
 
-struct ClientRun {
-  int exit_code = -1;
-  std::string out;
-};
-
-// Runs a client command line, with `input` on its standard input; stderr
-// goes to the test's log. Clients that are not built with the sanitizers get
+// Runs a client with `input` on its standard input and `environment` set on
+// top of the test's. Clients that are not built with the sanitizers get
 // their runtime preloaded, since they load our (instrumented) driver.
-ClientRun RunClient(const std::string& command, bool preload_sanitizers,
-                    const std::string& input = "") {
-  std::string line = command;
+CommandResult RunClient(const std::vector<std::string>& argv, bool preload_sanitizers,
+                        const std::string& input = "", std::vector<std::string> environment = {}) {
 #ifdef HERBAL_SANITIZER_RUNTIME
   if (preload_sanitizers) {
-    line = std::string("LD_PRELOAD=") + ShellQuote(HERBAL_SANITIZER_RUNTIME) +
-           // The clients' own faults are not ours (iusql's strncpy overlaps).
-           " ASAN_OPTIONS=detect_leaks=0:replace_str=0 " + line;
+    environment.push_back(std::string("LD_PRELOAD=") + HERBAL_SANITIZER_RUNTIME);
+    // The clients' own faults are not ours (iusql's strncpy overlaps).
+    environment.push_back("ASAN_OPTIONS=detect_leaks=0:replace_str=0");
   }
 #else
   (void)preload_sanitizers;
 #endif
-  line = "printf '%s' " + ShellQuote(input) + " | " + line;
-  ClientRun run;
-  FILE* pipe = popen(line.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  int status = pclose(pipe);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return herbal::testing::RunCommand(argv, {input, std::move(environment)});
 }
 
 std::string Json(const Value& v) {
@@ -162,12 +137,11 @@ TEST(ClientsTest, Pyodbc) {
   const char* source = std::getenv("HERBAL_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
   for (const Params& p : kParams) {
-    ClientRun run =
-        RunClient(std::string("/usr/bin/python3 ") +
-                      ShellQuote(std::string(source) + "/driver/odbc/testing/pyodbc_client.py") +
-                      " DSN=HERBS " + ShellQuote(p.category) + " " + ShellQuote(p.herb),
-                  true);
-    ASSERT_EQ(run.exit_code, 0) << run.out.substr(0, 2000);
+    CommandResult run = RunClient(
+        {"/usr/bin/python3", std::string(source) + "/driver/odbc/testing/pyodbc_client.py",
+         "DSN=HERBS", p.category, p.herb},
+        true);
+    ASSERT_EQ(run.exit_code, 0) << run.out.substr(0, 2000) << run.err;
     EXPECT_TRUE(run.out == Expected(p.category, p.herb)) << p.category << "\n"
                                                          << run.out.substr(0, 3000);
   }
@@ -175,10 +149,8 @@ TEST(ClientsTest, Pyodbc) {
 
 TEST(ClientsTest, QtOdbcDriver) {
   for (const Params& p : kQtParams) {
-    ClientRun run = RunClient(std::string(HERBAL_QT_CLIENT) + " HERBS " + ShellQuote(p.category) +
-                                  " " + ShellQuote(p.herb),
-                              false);
-    ASSERT_EQ(run.exit_code, 0) << run.out.substr(0, 2000);
+    CommandResult run = RunClient({HERBAL_QT_CLIENT, "HERBS", p.category, p.herb}, false);
+    ASSERT_EQ(run.exit_code, 0) << run.out.substr(0, 2000) << run.err;
     EXPECT_TRUE(run.out == Expected(p.category, p.herb)) << p.category << "\n"
                                                          << run.out.substr(0, 3000);
   }
@@ -205,8 +177,8 @@ TEST(ClientsTest, Isql) {
   const std::string expected = std::string(kBroken) + "\n解表药\n清热药\n" + kQuoted + "\n" +
                                kAsciiCategory + "\n" + kQuoted + "|" + kQuotedHerb + "\n" +
                                kQuotedHerb + "||\n";
-  ClientRun run = RunClient("isql -b -d'|' HERBS", true, queries);
-  EXPECT_EQ(run.exit_code, 0) << run.out;
+  CommandResult run = RunClient({"isql", "-b", "-d|", "HERBS"}, true, queries);
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
   EXPECT_EQ(run.out, expected);
 }
 
@@ -219,8 +191,8 @@ TEST(ClientsTest, Iusql) {
       "Select * From EH_QORVA_CONTENT where Type=" + Literal(kAsciiCategory) + "\n";
   const std::string expected = std::string(kAsciiCategory) + "\n" + kAsciiCategory + "|" +
                                kAsciiHerb + "|ASCII|||||||||||\n";
-  ClientRun run = RunClient("iusql -b -d'|' HERBS", true, queries);
-  EXPECT_EQ(run.exit_code, 0) << run.out;
+  CommandResult run = RunClient({"iusql", "-b", "-d|", "HERBS"}, true, queries);
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
   EXPECT_EQ(run.out, expected);
 }
 
@@ -232,14 +204,13 @@ TEST(ClientsTest, RegisterScript) {
   ASSERT_TRUE(source && build);
   const std::filesystem::path dir = kHerbs->sandbox->directory() / "sysini";
   std::filesystem::create_directories(dir);
-  const std::string run = "ODBCSYSINI=" + ShellQuote(dir.string()) + " bash " +
-                          ShellQuote(std::string(source) + "/scripts/register-driver.sh") + " " +
-                          ShellQuote(build) + " 2>&1";
+  const std::string sysini = "ODBCSYSINI=" + dir.string();
   for (int i = 0; i < 2; ++i) {
-    ClientRun result = RunClient(run, false);
-    ASSERT_EQ(result.exit_code, 0) << result.out;
+    CommandResult result = RunClient(
+        {"bash", std::string(source) + "/scripts/register-driver.sh", build}, false, "", {sysini});
+    ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
   }
-  std::string ini = RunClient("cat " + ShellQuote((dir / "odbcinst.ini").string()), false).out;
+  std::string ini = herbal::testing::Slurp((dir / "odbcinst.ini").string());
   const std::string section = "[Microsoft Access Driver (*.mdb)]";
   EXPECT_NE(ini.find(section), std::string::npos) << ini;
   EXPECT_EQ(ini.find(section), ini.rfind(section)) << ini;
@@ -247,12 +218,12 @@ TEST(ClientsTest, RegisterScript) {
       (std::filesystem::canonical(build) / "lib" / "libherbalaccessodbc.so").string();
   EXPECT_NE(ini.find("Driver=" + library + "\n"), std::string::npos) << ini;
   EXPECT_NE(ini.find("Setup=" + library + "\n"), std::string::npos) << ini;
-  ClientRun query = RunClient(
-      "ODBCSYSINI=" + ShellQuote(dir.string()) + " isql -k -b -d'|' " +
-          ShellQuote("DRIVER={Microsoft Access Driver (*.mdb)};DBQ=" +
-                     (kHerbs->sandbox->directory() / "herbs.mdb").string() + ";PWD=" + kPassword),
-      true, "Select TYPE From EH_QORVA_TYPE where TYPE='清热药'\n");
-  EXPECT_EQ(query.out, "清热药\n");
+  CommandResult query =
+      RunClient({"isql", "-k", "-b", "-d|",
+                 "DRIVER={Microsoft Access Driver (*.mdb)};DBQ=" +
+                     (kHerbs->sandbox->directory() / "herbs.mdb").string() + ";PWD=" + kPassword},
+                true, "Select TYPE From EH_QORVA_TYPE where TYPE='清热药'\n", {sysini});
+  EXPECT_EQ(query.out, "清热药\n") << query.err;
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <odbcinst.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,6 +13,7 @@
 #include "common/unicode.h"
 #include "driver/odbc/testing/odbc_test_client.h"
 #include "testing/herbal_fixture.h"
+#include "testing/run_command.h"
 
 namespace herbal::odbc {
 namespace {
@@ -148,12 +148,10 @@ TEST(ConfigDsnTest, AddReplacesConfigChangesRemoveDeletes) {
   EXPECT_EQ(UserIni().find("[TRQORVA]"), std::string::npos);
   // The driver manager in this process keeps its own cache of ini values, so
   // a fresh process shows that the source is gone.
-  std::string output;
-  FILE* isql = popen("isql -v -b TRQORVA < /dev/null 2>&1", "r");
-  ASSERT_NE(isql, nullptr);
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, isql)) output += buffer;
-  EXPECT_NE(pclose(isql), 0);
+  herbal::testing::CommandResult isql =
+      herbal::testing::RunCommand({"isql", "-v", "-b", "TRQORVA"});
+  const std::string output = isql.out + isql.err;
+  EXPECT_NE(isql.exit_code, 0) << output;
   EXPECT_NE(output.find("IM002"), std::string::npos) << output;
 }
 

@@ -15,6 +15,7 @@
 #include "common/unicode.h"
 #include "driver/odbc/testing/odbc_test_client.h"
 #include "driver/odbc/testing/tricky_herbs.h"
+#include "testing/access_samples.h"
 #include "testing/herbal_fixture.h"
 
 namespace herbal::odbc {
@@ -246,12 +247,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConnectErrorTest, ::testing::ValuesIn(kConnectCa
 // Files Access itself wrote (read in place): a Jet 4 password and Jet 3
 // text with our CodePage key.
 TEST_F(DriverManagerTest, AccessMadeSamples) {
-  const char* source = std::getenv("HERBAL_SOURCE_DIR");
-  const std::filesystem::path samples =
-      std::filesystem::path(source ? source : ".") / ".." / "shared" / "access-samples";
-  if (!std::filesystem::exists(samples / "V2000_with-password.mdb")) {
-    GTEST_SKIP() << "no Access samples at " << samples;
-  }
+  HERBAL_REQUIRE_ACCESS_SAMPLES("V2000_with-password.mdb", "testV1997.mdb");
+  const std::filesystem::path samples = herbal::testing::AccessSamplesDir();
   struct Case {
     std::string connection;
     SQLRETURN rc;

@@ -5,10 +5,12 @@
 #include <sql.h>
 #include <sqlext.h>
 
-#include <cstdio>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "testing/herbal_fixture.h"
+#include "testing/run_command.h"
 
 namespace {
 
@@ -125,14 +127,23 @@ TEST_F(EntryPointsTest, UnboundParametersAndDisconnectWithOpenStatements) {
   EXPECT_EQ(State(SQL_HANDLE_DBC, dbc_), "HY010");
 }
 
-std::string Output(const std::string& command) {
+// The lines of what `argv` printed that contain `part`; with `field` > 0,
+// only their field-th blank-separated word (lines without one are left out).
+std::string OutputLines(const std::vector<std::string>& argv, const std::string& part,
+                        int field = 0) {
+  std::istringstream lines(herbal::testing::RunCommand(argv).out);
   std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(part) == std::string::npos) continue;
+    if (field > 0) {
+      std::istringstream stream(line);
+      std::vector<std::string> words;
+      for (std::string word; stream >> word;) words.push_back(word);
+      if (words.size() < static_cast<size_t>(field)) continue;
+      line = words[field - 1];
+    }
+    out += line + "\n";
+  }
   return out;
 }
 
@@ -140,7 +151,7 @@ std::string Output(const std::string& command) {
 // installer library but not the driver manager that loads it.
 TEST(DriverLibraryTest, ExportsAndDependencies) {
   const std::string library = HERBAL_DRIVER_LIBRARY;
-  std::string symbols = Output("nm -D --defined-only " + library + " | awk '{print $3}'");
+  std::string symbols = OutputLines({"nm", "-D", "--defined-only", library}, "", 3);
   ASSERT_FALSE(symbols.empty());
   size_t count = 0;
   for (size_t start = 0; start < symbols.size();) {
@@ -156,7 +167,7 @@ TEST(DriverLibraryTest, ExportsAndDependencies) {
        {"SQLGetDiagRecW", "SQLGetDiagFieldW", "SQLDriverConnectW", "ConfigDSN"}) {
     EXPECT_NE(symbols.find(std::string(entry) + "\n"), std::string::npos) << entry;
   }
-  std::string needed = Output("readelf -d " + library + " | grep NEEDED");
+  std::string needed = OutputLines({"readelf", "-d", library}, "NEEDED");
   EXPECT_NE(needed.find("libodbcinst.so"), std::string::npos) << needed;
   EXPECT_EQ(needed.find("[libodbc.so"), std::string::npos) << needed;
 }
