@@ -13,6 +13,12 @@
 
 namespace herbal {
 
+// UTF-16 surrogates: a high one (U+D800..U+DBFF) followed by a low one
+// (U+DC00..U+DFFF) is one character outside the BMP; either alone is damage.
+constexpr bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+constexpr bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
 // Decodes UTF-8. On malformed input (a bad lead or continuation byte, an
 // overlong form, a surrogate code point, a value above U+10FFFF, a truncated
 // sequence) returns nullopt and, when `error_offset` is given, stores the byte

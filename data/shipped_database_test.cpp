@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "common/unicode.h"
+#include "jet/header.h"
 #include "testing/csv_compare.h"
 #include "testing/run_command.h"
-#include "writer/jet_header.h"
 
 namespace herbal::writer {
 namespace {
@@ -16,6 +16,8 @@ using herbal::testing::CommandResult;
 using herbal::testing::CsvRows;
 using herbal::testing::RunCommand;
 using herbal::testing::Slurp;
+using jet::JetHeader;
+using jet::ReadJetHeader;
 
 // Rows of CSV text; NULL and empty text are both "", as mdb-export cannot
 // tell them apart.

@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/ascii.h"
 #include "dataaccess/ADODB.h"
 #include "dataaccess/ConnectionImpl.h"
 #include "dataaccess/OdbcError.h"
@@ -12,17 +13,6 @@ std::u16string_view TrimBlanks(std::u16string_view text) {
   while (!text.empty() && text.front() == u' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == u' ') text.remove_suffix(1);
   return text;
-}
-
-bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x - u'A' + u'a');
-    if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y - u'A' + u'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 }  // namespace

@@ -3,18 +3,20 @@
 #include <algorithm>
 #include <cassert>
 #include <charconv>
-#include <cstdio>
 
 #include "common/unicode.h"
-#include "writer/coding.h"
-#include "writer/jet4_layout.h"
-#include "writer/jet_header.h"
+#include "jet/coding.h"
+#include "jet/header.h"
+#include "jet/layout.h"
+#include "jet/names.h"
+#include "jet/text_codec.h"
 #include "writer/page_builder.h"
 #include "writer/table_layout.h"
 
 namespace herbal::writer {
 
-using namespace jet4;
+using namespace jet;
+using namespace jet::jet4;
 
 namespace {
 
@@ -25,55 +27,6 @@ constexpr size_t kMaxMemoBytes = kMemoMaxLength;
 std::u16string ToUtf16(std::string_view utf8) {
   // Names are checked before they get here.
   return Utf8ToUtf16(utf8).value_or(u"");
-}
-
-std::string Le16Bytes(std::u16string_view units) {
-  std::string out(2 * units.size(), '\0');
-  for (size_t i = 0; i < units.size(); ++i) PutU16(out.data() + 2 * i, units[i]);
-  return out;
-}
-
-std::string U32Bytes(uint32_t v) {
-  std::string s(4, '\0');
-  PutU32(s.data(), v);
-  return s;
-}
-
-std::string U16Bytes(uint16_t v) {
-  std::string s(2, '\0');
-  PutU16(s.data(), v);
-  return s;
-}
-
-std::string F64Bytes(double v) {
-  std::string s(8, '\0');
-  PutF64(s.data(), v);
-  return s;
-}
-
-std::string Hex4(char16_t unit) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(unit));
-  return buf;
-}
-
-// Stored text: plain UTF-16LE, except that a value starting with U+FEFF
-// would read as the compressed form (which starts FF FE); it is therefore
-// written in that form, switched at once to two-byte units. A unit whose low
-// byte is 0 would switch the mode back, so such a value cannot be stored.
-Status EncodeText(std::u16string_view units, std::string* out) {
-  if (units.empty() || units.front() != 0xFEFF) {
-    *out = Le16Bytes(units);
-    return Status::OK();
-  }
-  for (char16_t unit : units) {
-    if ((unit & 0xFF) == 0) {
-      return Status::InvalidArgument("value starts with U+FEFF and contains U+" + Hex4(unit) +
-                                     ", which the file format cannot store together");
-    }
-  }
-  *out = std::string("\xFF\xFE\x00", 3) + Le16Bytes(units);
-  return Status::OK();
 }
 
 Status ParseLong(std::string_view text, std::string* out) {
@@ -274,7 +227,7 @@ Status DatabaseWriter::Impl::AddRow(TableState& t, const RowValues& values) {
           std::to_string(column.max_chars) + " of " + ColumnTypeName(column)));
     }
     cells[i].emplace();
-    Status s = EncodeText(*units, &*cells[i]);
+    Status s = EncodeJet4Text(*units, &*cells[i]);
     if (!s.ok()) return fail(s);
     if (column.type == ColumnType::kMemo) {
       if (cells[i]->size() > kMaxMemoBytes) {
@@ -333,7 +286,7 @@ Status DatabaseWriter::Impl::WriteCatalogRows(std::vector<uint32_t>* pages) {
     std::vector<Cell> cells(catalog.layout.columns().size());
     cells[0] = U32Bytes(o.id);
     cells[1] = U32Bytes(o.parent);
-    cells[2] = Le16Bytes(o.name);
+    cells[2] = Utf16LeBytes(o.name);
     cells[3] = U16Bytes(o.type);
     cells[4] = date;
     cells[5] = date;

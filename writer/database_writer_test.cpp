@@ -8,16 +8,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "jet/coding.h"
+#include "jet/header.h"
+#include "jet/layout.h"
 #include "testing/csv_compare.h"
 #include "testing/fixture_database.h"
 #include "testing/libmdb_reader.h"
 #include "testing/run_command.h"
 #include "testing/temp_dir.h"
-#include "writer/coding.h"
 #include "writer/csv_reader.h"
 #include "writer/database_builder.h"
-#include "writer/jet4_layout.h"
-#include "writer/jet_header.h"
 #include "writer/memory_file.h"
 
 namespace herbal::writer {
@@ -33,6 +33,10 @@ using herbal::testing::RunCommand;
 using herbal::testing::Slurp;
 using herbal::testing::TempDir;
 using herbal::testing::WriteFixtureDatabase;
+using jet::GetU16;
+using jet::GetU32;
+using jet::JetHeader;
+using jet::ReadJetHeader;
 
 // Output of an mdbtools command that must succeed silently on stderr.
 std::string Mdb(const std::vector<std::string>& argv) {
@@ -192,10 +196,10 @@ TEST_F(RoundTripTest, TwoHundredThousandRows) {
   }
   // More than 512 data pages: the owned-pages map must be a type-1 map.
   std::string file = Slurp(path);
-  const char* tdef = file.data() + 3 * jet4::kPageSize;
-  uint32_t map = GetU32(tdef + jet4::kTdefOwnedMap);
-  const char* map_page = file.data() + (map >> 8) * jet4::kPageSize;
-  uint16_t offset = GetU16(map_page + jet4::kDataRowOffsets + 2 * (map & 0xFF));
+  const char* tdef = file.data() + 3 * jet::jet4::kPageSize;
+  uint32_t map = GetU32(tdef + jet::jet4::kTdefOwnedMap);
+  const char* map_page = file.data() + (map >> 8) * jet::jet4::kPageSize;
+  uint16_t offset = GetU16(map_page + jet::jet4::kDataRowOffsets + 2 * (map & 0xFF));
   EXPECT_EQ(map_page[offset], 0x01);
 }
 
@@ -208,10 +212,10 @@ TEST_F(RoundTripTest, AtMost255RowsPerPage) {
   ASSERT_EQ(rows.size(), 1001u);
   for (int i = 0; i < 1000; ++i) EXPECT_EQ(rows[i + 1][0], std::to_string(i - 500));
   std::string file = Slurp(path);
-  for (size_t page = 1; page < file.size() / jet4::kPageSize; ++page) {
-    const char* p = file.data() + page * jet4::kPageSize;
-    if (p[0] == jet4::kPageTypeData) {
-      EXPECT_LE(GetU16(p + jet4::kDataRowCount), 255) << page;
+  for (size_t page = 1; page < file.size() / jet::jet4::kPageSize; ++page) {
+    const char* p = file.data() + page * jet::jet4::kPageSize;
+    if (p[0] == jet::kPageTypeData) {
+      EXPECT_LE(GetU16(p + jet::jet4::kDataRowCount), 255) << page;
     }
   }
 }
@@ -267,7 +271,7 @@ TEST_F(RoundTripTest, SameInputSameBytes) {
   ASSERT_TRUE(WriteFixtureDatabase(dir_.File("a.mdb"), tables).ok());
   ASSERT_TRUE(WriteFixtureDatabase(dir_.File("b.mdb"), tables).ok());
   std::string a = Slurp(dir_.File("a.mdb"));
-  EXPECT_EQ(a.size() % jet4::kPageSize, 0u);
+  EXPECT_EQ(a.size() % jet::jet4::kPageSize, 0u);
   EXPECT_EQ(a, Slurp(dir_.File("b.mdb")));
 }
 
@@ -367,7 +371,7 @@ TEST(DatabaseWriterTest, WritesStraightToMemory) {
   ASSERT_TRUE(writer->Finish().ok());
   EXPECT_EQ(writer->AddRow(0, {"1", "a"}).message(), "the database is already finished");
   EXPECT_FALSE(file.committed());
-  EXPECT_EQ(file.contents().size() % jet4::kPageSize, 0u);
+  EXPECT_EQ(file.contents().size() % jet::jet4::kPageSize, 0u);
   JetHeader header;
   EXPECT_TRUE(ReadJetHeader(file.contents(), &header).ok());
 }

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "jet/header.h"
 #include "testing/run_command.h"
 #include "testing/temp_dir.h"
 #include "writer/atomic_file.h"
-#include "writer/jet_header.h"
 #include "writer/schema_file.h"
 
 namespace herbal::writer {
@@ -19,6 +19,8 @@ namespace {
 using herbal::testing::CommandResult;
 using herbal::testing::RunCommand;
 using herbal::testing::TempDir;
+using jet::JetHeader;
+using jet::ReadJetHeader;
 
 class MdbWriteTest : public ::testing::Test {
  protected:

@@ -3,16 +3,17 @@
 #include <cassert>
 #include <cstring>
 
-#include "writer/coding.h"
-#include "writer/jet4_layout.h"
+#include "jet/coding.h"
+#include "jet/layout.h"
 
 namespace herbal::writer {
 
-using namespace jet4;
+using namespace jet;
+using namespace jet::jet4;
 
 PageBuilder::PageBuilder(uint32_t owner)
     : page_(kPageSize, '\0'), free_(kPageSize - kDataHeaderSize), top_(kPageSize) {
-  page_[kDataType] = static_cast<char>(kPageTypeData);
+  page_[kPageType] = static_cast<char>(kPageTypeData);
   page_[kDataUnknown1] = 0x01;
   PutU16(page_.data() + kDataFreeSpace, static_cast<uint16_t>(free_));
   PutU32(page_.data() + kDataOwner, owner);

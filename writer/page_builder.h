@@ -12,7 +12,7 @@ namespace herbal::writer {
 
 class PageBuilder {
  public:
-  // A page owned by `owner`: a table definition page, 0, or jet4::kLvalOwner.
+  // A page owned by `owner`: a table definition page, 0, or jet::kLvalOwner.
   explicit PageBuilder(uint32_t owner);
 
   // Whether a row of `size` bytes still fits (space and the 255-row limit).

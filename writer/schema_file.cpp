@@ -5,6 +5,8 @@
 #include <chrono>
 #include <filesystem>
 
+#include "jet/names.h"
+
 namespace herbal::writer {
 namespace {
 
@@ -88,7 +90,7 @@ herbal::Status ParseSchema(std::string_view text, const std::string& file_label,
         Status s = CheckName(table.definition.name, "table name");
         if (!s.ok()) return error(line_no, s.message());
         for (size_t i = 0; i < schema.tables.size(); ++i) {
-          if (SameName(schema.tables[i].definition.name, table.definition.name)) {
+          if (jet::SameName(schema.tables[i].definition.name, table.definition.name)) {
             return error(line_no, "duplicate table name \"" + table.definition.name + "\" (line " +
                                       std::to_string(table_lines[i]) + " is \"" +
                                       schema.tables[i].definition.name + "\")");

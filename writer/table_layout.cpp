@@ -3,12 +3,13 @@
 #include <cassert>
 #include <cstring>
 
-#include "writer/coding.h"
-#include "writer/jet4_layout.h"
+#include "jet/coding.h"
+#include "jet/layout.h"
 
 namespace herbal::writer {
 
-using namespace jet4;
+using namespace jet;
+using namespace jet::jet4;
 
 namespace {
 
@@ -44,7 +45,7 @@ std::string TableLayout::EncodeDefinition(bool system_table, uint32_t row_count,
   assert(size <= kTdefMaxSize);
   std::string page(kPageSize, '\0');
   char* p = page.data();
-  p[kTdefType] = static_cast<char>(kPageTypeTableDef);
+  p[kPageType] = static_cast<char>(kPageTypeTableDef);
   p[kTdefUnknown1] = 0x01;
   // As Access counts it: the page less the definition less 8 bytes.
   PutU16(p + kTdefFreeSpace, static_cast<uint16_t>(kPageSize - 8 - size));

@@ -15,7 +15,7 @@ namespace herbal::writer {
 
 struct PhysicalColumn {
   std::u16string name;
-  uint8_t type = 0;           // jet4::kType...
+  uint8_t type = 0;           // jet::kType...
   uint16_t length = 0;        // bytes in the definition (Text: 2 x characters)
   bool fixed = false;         // stored in the fixed area
   uint16_t number = 0;        // set by TableLayout
@@ -39,7 +39,7 @@ class TableLayout {
 
   // Bytes of the definition (header, descriptors, names, terminator).
   size_t DefinitionSize() const;
-  // The table definition page. REQUIRES: DefinitionSize() <= jet4::kTdefMaxSize.
+  // The table definition page. REQUIRES: DefinitionSize() <= jet::jet4::kTdefMaxSize.
   std::string EncodeDefinition(bool system_table, uint32_t row_count, uint32_t owned_map,
                                uint32_t free_map) const;
 

@@ -1,12 +1,11 @@
 #include "writer/table_schema.h"
 
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
-
 #include <charconv>
 
+#include "common/ascii.h"
 #include "common/unicode.h"
-#include "writer/jet4_layout.h"
+#include "jet/layout.h"
+#include "jet/names.h"
 
 namespace herbal::writer {
 namespace {
@@ -17,17 +16,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -57,7 +45,7 @@ herbal::Status ParseColumnType(std::string_view text, ColumnDefinition* column) 
   if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) {
     return unknown();
   }
-  if (n < 1 || n > static_cast<int>(jet4::kMaxTextChars)) {
+  if (n < 1 || n > static_cast<int>(jet::jet4::kMaxTextChars)) {
     return Status::InvalidArgument("column type \"" + std::string(t) +
                                    "\": a Text column holds 1 to 255 characters");
   }
@@ -87,7 +75,7 @@ herbal::Status CheckName(std::string_view name, std::string_view what) {
                                    std::to_string(bad));
   }
   if (units->empty()) return Status::InvalidArgument(std::string(what) + " is empty");
-  if (units->size() > jet4::kMaxNameChars) {
+  if (units->size() > jet::jet4::kMaxNameChars) {
     return Status::InvalidArgument(prefix + " has " + std::to_string(units->size()) +
                                    " characters, at most 64 allowed");
   }
@@ -104,19 +92,10 @@ herbal::Status CheckName(std::string_view name, std::string_view what) {
   return Status::OK();
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  std::optional<std::u16string> x = Utf8ToUtf16(a), y = Utf8ToUtf16(b);
-  if (!x || !y) return a == b;
-  UErrorCode error = U_ZERO_ERROR;
-  int32_t order = u_strCaseCompare(x->data(), static_cast<int32_t>(x->size()), y->data(),
-                                   static_cast<int32_t>(y->size()), U_FOLD_CASE_DEFAULT, &error);
-  return U_SUCCESS(error) && order == 0;
-}
-
 herbal::Status AddColumn(TableDefinition* table, ColumnDefinition column) {
   HERBAL_RETURN_IF_ERROR(CheckName(column.name, "column name"));
   for (size_t i = 0; i < table->columns.size(); ++i) {
-    if (SameName(table->columns[i].name, column.name)) {
+    if (jet::SameName(table->columns[i].name, column.name)) {
       return Status::InvalidArgument("duplicate column name \"" + column.name + "\" (column " +
                                      std::to_string(i + 1) + " is \"" + table->columns[i].name +
                                      "\")");

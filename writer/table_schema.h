@@ -38,11 +38,8 @@ std::string ColumnTypeName(const ColumnDefinition& column);
 // "column name") starts the message.
 herbal::Status CheckName(std::string_view name, std::string_view what);
 
-// Whether two names are the same for Access: equal after Unicode case folding.
-bool SameName(std::string_view a, std::string_view b);
-
 // Appends `column` to `table` after checking its name and that no earlier
-// column has the same name (letter case ignored). On error `table` is unchanged.
+// column has the same name (as jet/names.h compares names). On error `table` is unchanged.
 herbal::Status AddColumn(TableDefinition* table, ColumnDefinition column);
 
 // Parses a column list "TYPE Text(50); 药物名称 Text(50); 附注 Memo; N Long":

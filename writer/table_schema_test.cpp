@@ -55,14 +55,6 @@ TEST(TableSchemaTest, RejectsBadColumnLists) {
   }
 }
 
-TEST(TableSchemaTest, NamesCompareWithoutLetterCase) {
-  EXPECT_TRUE(SameName("Type", "TYPE"));
-  EXPECT_TRUE(SameName("ΣΟΦΙΑ", "σοφια"));
-  EXPECT_TRUE(SameName("ＡＢ", "ａｂ"));  // full-width letters
-  EXPECT_FALSE(SameName("药物名称", "药物名"));
-  EXPECT_FALSE(SameName("A", "A "));
-}
-
 TEST(TableSchemaTest, ChecksNames) {
   EXPECT_TRUE(CheckName(std::string(64, 'x'), "column name").ok());
   EXPECT_EQ(CheckName("", "table name").message(), "table name is empty");

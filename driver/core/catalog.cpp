@@ -2,28 +2,27 @@
 
 #include <charconv>
 
+#include "common/ascii.h"
 #include "common/unicode.h"
 #include "driver/core/property_block.h"
 #include "driver/core/row_reader.h"
 #include "driver/core/table_definition.h"
 #include "driver/core/value_decoder.h"
-#include "writer/coding.h"
+#include "jet/coding.h"
 
 namespace herbal::driver {
+
+using jet::JetLayout;
+using jet::kCatalogTdefPage;
+using jet::kRowOverflow;
+using jet::kTypeInteger;
+using jet::kTypeLong;
+using jet::kTypeOle;
+using jet::kTypeText;
+using jet::LayoutFor;
+using jet::TableDef;
+using jet::TextDecoder;
 namespace {
-
-constexpr int kObjectTable = 1;
-constexpr uint32_t kSystemFlags = 0x80000002;
-
-bool SameAsciiName(const std::u16string& a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i] >= u'A' && a[i] <= u'Z' ? a[i] + 32 : a[i];
-    char16_t y = b[i] >= u'A' && b[i] <= u'Z' ? b[i] + 32 : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // The value of an integer cell, as the value decoder renders it.
 int64_t IntegerOf(const Cell& cell) {
@@ -35,7 +34,7 @@ int64_t IntegerOf(const Cell& cell) {
 
 int FindColumn(const TableDef& def, std::u16string_view name) {
   for (size_t i = 0; i < def.columns.size(); ++i) {
-    if (SameAsciiName(def.columns[i].name, name)) return static_cast<int>(i);
+    if (EqualsIgnoringAsciiCase(def.columns[i].name, name)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -46,7 +45,7 @@ Status ReadCatalog(const JetFile& file, const TextDecoder& text,
                    std::vector<CatalogTable>* tables) {
   tables->clear();
   TableDef objects;
-  Status s = ReadTableDef(file, text, kCatalogPage, &objects);
+  Status s = ReadTableDef(file, text, kCatalogTdefPage, &objects);
   if (!s.ok()) {
     return Status::InvalidArgument("not an Access file: no catalog on page 2 (" + s.message() +
                                    ")");
@@ -65,11 +64,11 @@ Status ReadCatalog(const JetFile& file, const TextDecoder& text,
   const struct {
     int column;
     uint8_t type;
-  } expected[] = {{id_col, kJetLong},
-                  {name_col, kJetText},
-                  {type_col, kJetInteger},
-                  {flags_col, kJetLong},
-                  {props_col, kJetOle}};
+  } expected[] = {{id_col, kTypeLong},
+                  {name_col, kTypeText},
+                  {type_col, kTypeInteger},
+                  {flags_col, kTypeLong},
+                  {props_col, kTypeOle}};
   for (const auto& e : expected) {
     if (objects.columns[e.column].jet_type != e.type) {
       return Status::InvalidArgument("not an Access file: catalog column \"" +
@@ -109,17 +108,17 @@ Status ReadCatalog(const JetFile& file, const TextDecoder& text,
       // libmdb parses the property block of every table entry, whatever its
       // id, and of entries whose type reads as NULL here, which it may take
       // for tables.
-      const bool maybe_table = type.is_null || IntegerOf(type) == kObjectTable;
+      const bool maybe_table = type.is_null || IntegerOf(type) == jet::kObjectTypeTable;
       if (maybe_table && !fields[props_col].is_null && fields[props_col].length > 0) {
         HERBAL_RETURN_IF_ERROR(
             values.Decode(objects.columns[props_col], page, fields[props_col], &props));
         HERBAL_RETURN_IF_ERROR(CheckPropertyBlock(props.bytes, Utf16ToUtf8(name.text)));
       }
       if (type.is_null || id.is_null) continue;
-      if (IntegerOf(type) != kObjectTable) continue;
+      if (IntegerOf(type) != jet::kObjectTypeTable) continue;
       CatalogTable t;
       const uint32_t object_id = static_cast<uint32_t>(IntegerOf(id));
-      const uint32_t tdef_page = object_id & 0x00FFFFFF;
+      const uint32_t tdef_page = object_id & jet::kObjectIdPageMask;
       Status def_status = ReadTableDef(file, text, tdef_page, &t.def);
       if (!def_status.ok()) {
         constexpr std::string_view kPrefix = "damaged Access file: ";
@@ -131,7 +130,7 @@ Status ReadCatalog(const JetFile& file, const TextDecoder& text,
       }
       t.flags = flags.is_null ? 0 : static_cast<uint32_t>(IntegerOf(flags));
       t.def.name = name.text;
-      t.def.system = (t.flags & kSystemFlags) != 0;
+      t.def.system = (t.flags & jet::kFlagsSystemTable) != 0;
       tables->push_back(std::move(t));
     }
   }

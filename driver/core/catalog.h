@@ -11,20 +11,20 @@
 
 #include "common/status.h"
 #include "driver/core/jet_file.h"
-#include "driver/core/jet_format.h"
-#include "driver/core/text_codec.h"
+#include "jet/format.h"
+#include "jet/text_codec.h"
 
 namespace herbal::driver {
 
 // One table of the catalog with its checked definition.
 struct CatalogTable {
-  TableDef def;  // def.name and def.system filled in
+  jet::TableDef def;  // def.name and def.system filled in
   uint32_t flags = 0;
 };
 
 // Reads the catalog. InvalidArgument "not an Access file: ..." when page 2 is
 // no catalog; Corruption "damaged Access file: ..." naming the page otherwise.
-herbal::Status ReadCatalog(const JetFile& file, const TextDecoder& text,
+herbal::Status ReadCatalog(const JetFile& file, const jet::TextDecoder& text,
                            std::vector<CatalogTable>* tables);
 
 }  // namespace herbal::driver

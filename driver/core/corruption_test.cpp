@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "driver/core/engine.h"
+#include "jet/coding.h"
 #include "testing/access_samples.h"
 #include "testing/fixture_database.h"
 #include "testing/temp_dir.h"
-#include "writer/coding.h"
 
 namespace herbal::driver {
 namespace {
@@ -89,7 +89,7 @@ class CorruptionTest : public ::testing::Test {
     for (uint32_t p = 1; p < bytes_.size() / kPage; ++p) {
       const char* page = bytes_.data() + p * kPage;
       if (static_cast<uint8_t>(page[0]) != type) continue;
-      if (owner != 0 && writer::GetU32(page + 4) != owner) continue;
+      if (owner != 0 && jet::GetU32(page + 4) != owner) continue;
       out.push_back(p);
     }
     return out;
@@ -147,7 +147,7 @@ TEST_F(CorruptionTest, StructuresThatCrashLibmdbAreRefusedFirst) {
     // The owned-pages map names a row that does not exist (CVE-2021-45927).
     std::string bytes = bytes_;
     const size_t at = table_page * kPage + 55;
-    writer::PutU32(bytes.data() + at, (writer::GetU32(bytes.data() + at) & ~0xFFu) | 200);
+    jet::PutU32(bytes.data() + at, (jet::GetU32(bytes.data() + at) & ~0xFFu) | 200);
     Status s = Try(bytes);
     EXPECT_EQ(Status::Code::kCorruption, s.code()) << s.ToString();
     EXPECT_NE(std::string::npos, s.message().find("owned-pages map row 200")) << s.message();
@@ -164,7 +164,7 @@ TEST_F(CorruptionTest, StructuresThatCrashLibmdbAreRefusedFirst) {
   {
     // A column descriptor count far beyond the definition.
     std::string bytes = bytes_;
-    writer::PutU16(bytes.data() + table_page * kPage + 45, 0xFFFF);
+    jet::PutU16(bytes.data() + table_page * kPage + 45, 0xFFFF);
     Status s = Try(bytes);
     EXPECT_EQ(Status::Code::kCorruption, s.code()) << s.ToString();
     EXPECT_NE(std::string::npos, s.message().find("do not fit the definition")) << s.message();
@@ -174,11 +174,11 @@ TEST_F(CorruptionTest, StructuresThatCrashLibmdbAreRefusedFirst) {
     // pages as negative numbers and falls back to taking every page of the
     // file for the catalog's.
     std::string bytes = bytes_;
-    const uint32_t map_row = writer::GetU32(bytes.data() + 2 * kPage + 55);
+    const uint32_t map_row = jet::GetU32(bytes.data() + 2 * kPage + 55);
     const char* map_page = bytes.data() + (map_row >> 8) * kPage;
-    const size_t row_at = writer::GetU16(map_page + 14 + 2 * (map_row & 0xFF)) & 0x1FFF;
+    const size_t row_at = jet::GetU16(map_page + 14 + 2 * (map_row & 0xFF)) & 0x1FFF;
     ASSERT_EQ(0, map_page[row_at]);  // an inline map: [0][u32 first page][bitmap]
-    writer::PutU32(bytes.data() + (map_row >> 8) * kPage + row_at + 1, 0x80000000u);
+    jet::PutU32(bytes.data() + (map_row >> 8) * kPage + row_at + 1, 0x80000000u);
     Status s = Try(bytes);
     EXPECT_EQ(Status::Code::kInvalidArgument, s.code()) << s.ToString();
     EXPECT_NE(std::string::npos, s.message().find("owned-pages map starts at page 2147483648"))
@@ -202,13 +202,13 @@ TEST_F(CorruptionTest, LongValueChainThatLoops) {
   bool looped = false;
   for (uint32_t p : lval) {
     const char* page = bytes_.data() + p * kPage;
-    const uint16_t rows = writer::GetU16(page + 12);
+    const uint16_t rows = jet::GetU16(page + 12);
     for (uint16_t r = 0; r < rows && !looped; ++r) {
-      const uint16_t start = writer::GetU16(page + 14 + 2 * r) & 0x1FFF;
-      const uint32_t next = writer::GetU32(page + start);
+      const uint16_t start = jet::GetU16(page + 14 + 2 * r) & 0x1FFF;
+      const uint32_t next = jet::GetU32(page + start);
       if (next == 0 || next >> 8 >= bytes_.size() / kPage) continue;
       std::string bytes = bytes_;
-      writer::PutU32(bytes.data() + p * kPage + start, (p << 8) | r);
+      jet::PutU32(bytes.data() + p * kPage + start, (p << 8) | r);
       Status s = Try(bytes);
       EXPECT_EQ(Status::Code::kCorruption, s.code()) << s.ToString();
       EXPECT_NE(std::string::npos, s.message().find("long value chain")) << s.message();

@@ -7,6 +7,8 @@
 #include "driver/core/sql_parser.h"
 
 namespace herbal::driver {
+
+using jet::ColumnDef;
 namespace {
 
 // The state one Database and its statements share: the options it was opened

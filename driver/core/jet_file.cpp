@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "jet/format.h"
+
 namespace herbal::driver {
 namespace {
 
@@ -52,13 +54,13 @@ herbal::Status JetFile::Open(const std::string& path, std::unique_ptr<JetFile>* 
     file->identity_.mtime_ns =
         static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   }
-  std::string page0(std::min<int64_t>(file->identity_.size, 4096), '\0');
+  std::string page0(std::min<int64_t>(file->identity_.size, jet::jet4::kPageSize), '\0');
   ssize_t got = ::pread(file->fd_, page0.data(), page0.size(), 0);
   if (got < 0) {
     return Status::IOError("cannot read database file " + path + ": " + std::strerror(errno));
   }
   page0.resize(static_cast<size_t>(got));
-  herbal::Status header_status = writer::ReadJetHeader(page0, &file->header_);
+  herbal::Status header_status = jet::ReadJetHeader(page0, &file->header_);
   if (header_status.code() == Status::Code::kNotSupported) {
     return Status::NotSupported("password-protected Jet 3 file: not supported");
   }
@@ -69,7 +71,7 @@ herbal::Status JetFile::Open(const std::string& path, std::unique_ptr<JetFile>* 
   if (file->header_.db_key != 0) {
     return Status::NotSupported("encrypted Access file: page encryption is not supported");
   }
-  file->page_size_ = file->jet3() ? 2048 : 4096;
+  file->page_size_ = jet::LayoutFor(file->jet3()).page_size;
   const int64_t size = file->identity_.size;
   if (size % file->page_size_ != 0) {
     return Status::Corruption("damaged Access file: its size of " + std::to_string(size) +

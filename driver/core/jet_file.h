@@ -10,7 +10,8 @@
 #include <string_view>
 
 #include "common/status.h"
-#include "writer/jet_header.h"
+#include "jet/header.h"
+#include "jet/layout.h"
 
 namespace herbal::driver {
 
@@ -37,10 +38,10 @@ class JetFile {
   JetFile(const JetFile&) = delete;
   JetFile& operator=(const JetFile&) = delete;
 
-  bool jet3() const { return header_.version == 0; }
+  bool jet3() const { return header_.version == jet::kVersionJet3; }
   uint32_t page_size() const { return page_size_; }
   uint32_t page_count() const { return page_count_; }
-  const writer::JetHeader& header() const { return header_; }
+  const jet::JetHeader& header() const { return header_; }
   const FileIdentity& identity() const { return identity_; }
   const std::string& path() const { return path_; }
 
@@ -54,8 +55,8 @@ class JetFile {
   std::string path_;
   int fd_ = -1;
   FileIdentity identity_;
-  writer::JetHeader header_;
-  uint32_t page_size_ = 4096;
+  jet::JetHeader header_;
+  uint32_t page_size_ = jet::jet4::kPageSize;
   uint32_t page_count_ = 0;
 };
 

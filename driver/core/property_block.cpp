@@ -3,42 +3,57 @@
 #include <set>
 #include <vector>
 
-#include "driver/core/jet_format.h"
-#include "writer/coding.h"
+#include "common/unicode.h"
+#include "jet/coding.h"
+#include "jet/layout.h"
+#include "jet/text_codec.h"
 
 namespace herbal::driver {
-namespace {
 
-using writer::GetU16;
-using writer::GetU32;
+using jet::GetU16;
+using jet::GetU32;
+using jet::kTypeBinary;
+using jet::kTypeBool;
+using jet::kTypeByte;
+using jet::kTypeComplex;
+using jet::kTypeDateTime;
+using jet::kTypeDouble;
+using jet::kTypeGuid;
+using jet::kTypeInteger;
+using jet::kTypeLong;
+using jet::kTypeMemo;
+using jet::kTypeMoney;
+using jet::kTypeOle;
+using jet::kTypeSingle;
+using jet::kTypeText;
+namespace {
 
 constexpr uint16_t kNamesRecord = 0x80;
 constexpr size_t kRecordHeader = 6;  // u32 length, u16 type
 constexpr size_t kValueHeader = 8;   // u16 length, u8, u8 type, u16 name index, u16 size
-constexpr uint8_t kJetComplex = 0x12;
 
 // The bytes a value of `type` needs, or -1 when libmdb cannot render it.
 int ValueSize(uint8_t type) {
   switch (type) {
-    case kJetBool:
-    case kJetByte:
+    case kTypeBool:
+    case kTypeByte:
       return 1;
-    case kJetInteger:
+    case kTypeInteger:
       return 2;
-    case kJetLong:
-    case kJetSingle:
-    case kJetComplex:
+    case kTypeLong:
+    case kTypeSingle:
+    case kTypeComplex:
       return 4;
-    case kJetDouble:
-    case kJetDateTime:
-    case kJetMoney:
+    case kTypeDouble:
+    case kTypeDateTime:
+    case kTypeMoney:
       return 8;
-    case kJetGuid:
+    case kTypeGuid:
       return 16;
-    case kJetText:
-    case kJetMemo:
-    case kJetBinary:
-    case kJetOle:
+    case kTypeText:
+    case kTypeMemo:
+    case kTypeBinary:
+    case kTypeOle:
       return 0;
     default:
       return -1;
@@ -50,36 +65,15 @@ int ValueSize(uint8_t type) {
 // at the first NUL, since its table compares C strings. Two names with the
 // same key make libmdb leak the second value.
 std::u16string LibmdbNameKey(std::string_view raw) {
-  std::u16string units;
-  const bool compressed = raw.size() >= 2 && static_cast<uint8_t>(raw[0]) == 0xFF &&
-                          static_cast<uint8_t>(raw[1]) == 0xFE;
-  if (compressed) {
-    bool one_byte = true;
-    for (size_t i = 2; i < raw.size();) {
-      if (raw[i] == '\0') {
-        one_byte = !one_byte;
-        ++i;
-      } else if (one_byte) {
-        units.push_back(static_cast<uint8_t>(raw[i++]));
-      } else if (i + 1 < raw.size()) {
-        units.push_back(GetU16(raw.data() + i));
-        i += 2;
-      } else {
-        break;
-      }
-    }
-  } else {
-    for (size_t i = 0; i + 1 < raw.size(); i += 2) units.push_back(GetU16(raw.data() + i));
-  }
+  const std::u16string units = jet::DecodeJet4Text(raw, jet::CutUnit::kDrop);
   std::u16string key;
   for (size_t i = 0; i < units.size() && units[i] != 0; ++i) {
     const char16_t u = units[i];
-    const bool high = u >= 0xD800 && u <= 0xDBFF, low = u >= 0xDC00 && u <= 0xDFFF;
-    if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+    if (IsHighSurrogate(u) && i + 1 < units.size() && IsLowSurrogate(units[i + 1])) {
       key.push_back(u);
       key.push_back(units[++i]);
     } else {
-      key.push_back(high || low ? u'?' : u);
+      key.push_back(IsSurrogate(u) ? u'?' : u);
     }
   }
   return key;

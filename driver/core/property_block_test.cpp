@@ -49,6 +49,10 @@ TEST(CheckPropertyBlock, RefusesWhatLibmdbMishandles) {
       {"MR2\0"s + Record(0x80, U16(2) + "A\0"s + U16(6) + "A\0\0\0X\0"s) +
            Props(Value(0, 0x0A, "x\0"s) + Value(1, 0x0A, "y\0"s)),
        "property given twice"},
+      // ... and drops a lone last byte: "A" and "A" + one byte collide too.
+      {"MR2\0"s + Record(0x80, U16(2) + "A\0"s + U16(3) + "A\0B"s) +
+           Props(Value(0, 0x0A, "x\0"s) + Value(1, 0x0A, "y\0"s)),
+       "property given twice"},
       {"XYZ\0"s + Names(), "neither an MR2 nor a KKD block"},
   };
   for (const auto& c : cases) {

@@ -1,15 +1,26 @@
 #include "driver/core/row_reader.h"
 
-#include "writer/coding.h"
+#include "jet/coding.h"
 
 namespace herbal::driver {
+
+using jet::ColumnDef;
+using jet::GetU16;
+using jet::GetU32;
+using jet::JetLayout;
+using jet::kMemoHeaderSize;
+using jet::kMemoInline;
+using jet::kMemoSingleRow;
+using jet::kPageTypeData;
+using jet::kRowDeletedOrMoved;
+using jet::kRowOffsetMask;
+using jet::kRowOverflow;
+using jet::kTypeBool;
+using jet::LayoutFor;
+using jet::PgRowPage;
+using jet::PgRowRow;
+using jet::TableDef;
 namespace {
-
-using writer::GetU16;
-using writer::GetU32;
-
-constexpr uint32_t kLongValueLengthMask = 0x3FFFFFFF;
-constexpr size_t kLongValueHeader = writer::jet4::kMemoHeaderSize;
 
 Status RowError(uint32_t page_no, uint16_t row, const std::string& what) {
   return Status::Corruption("damaged Access file: page " + std::to_string(page_no) + " row " +
@@ -116,7 +127,7 @@ Status CrackRow(const JetLayout& layout, const TableDef& table, std::string_view
     if (col.number / 8u < mask_size) {
       bit = (Byte(r, mask_at + col.number / 8) >> (col.number % 8)) & 1;
     }
-    if (col.jet_type == kJetBool) {
+    if (col.jet_type == kTypeBool) {
       f.is_null = false;
       f.length = bit ? 1 : 0;
       continue;
@@ -149,20 +160,20 @@ Status CrackRow(const JetLayout& layout, const TableDef& table, std::string_view
 
 Status ReadLongValue(const JetFile& file, std::string_view field, std::string* out) {
   out->clear();
-  if (field.size() < kLongValueHeader) {
+  if (field.size() < kMemoHeaderSize) {
     return Status::Corruption("damaged Access file: long value header of " +
                               std::to_string(field.size()) + " bytes");
   }
   const uint32_t word = GetU32(field.data());
-  const uint32_t length = word & kLongValueLengthMask;
-  const uint32_t first = GetU32(field.data() + 4);
-  if (word & kLongValueInline) {
-    if (length > field.size() - kLongValueHeader) {
+  const uint32_t length = word & jet::kMemoLengthMask;
+  const uint32_t first = GetU32(field.data() + jet::kMemoFirstRow);
+  if (word & kMemoInline) {
+    if (length > field.size() - kMemoHeaderSize) {
       return Status::Corruption("damaged Access file: inline long value of " +
                                 std::to_string(length) + " bytes in a field of " +
                                 std::to_string(field.size()));
     }
-    out->assign(field.substr(kLongValueHeader, length));
+    out->assign(field.substr(kMemoHeaderSize, length));
     return Status::OK();
   }
   if (static_cast<int64_t>(length) > file.identity().size) {
@@ -172,7 +183,7 @@ Status ReadLongValue(const JetFile& file, std::string_view field, std::string* o
   const JetLayout& layout = LayoutFor(file.jet3());
   std::string page;
   uint32_t pg_row = first;
-  const bool single = (word & kLongValueSingleRow) != 0;
+  const bool single = (word & kMemoSingleRow) != 0;
   out->reserve(length);
   // Every chunk but the last carries at least one byte and the total may not
   // pass `length`, so a looping chain ends with an error after at most
@@ -181,7 +192,7 @@ Status ReadLongValue(const JetFile& file, std::string_view field, std::string* o
     const uint32_t page_no = PgRowPage(pg_row);
     const uint16_t row = PgRowRow(pg_row);
     HERBAL_RETURN_IF_ERROR(file.ReadPage(page_no, &page));
-    if (static_cast<uint8_t>(page[0]) != kPageData) {
+    if (static_cast<uint8_t>(page[0]) != kPageTypeData) {
       return Status::Corruption("damaged Access file: long value points at page " +
                                 std::to_string(page_no) + ", which is not a data page");
     }

@@ -12,7 +12,7 @@
 
 #include "common/status.h"
 #include "driver/core/jet_file.h"
-#include "driver/core/jet_format.h"
+#include "jet/format.h"
 
 namespace herbal::driver {
 
@@ -31,23 +31,21 @@ struct RawField {
 };
 
 // The number of rows on data page `page` (checked against the page size).
-herbal::Status RowCount(const JetLayout& layout, std::string_view page, uint32_t page_no,
+herbal::Status RowCount(const jet::JetLayout& layout, std::string_view page, uint32_t page_no,
                         uint16_t* out);
 
 // Finds row `row` of a data page. REQUIRES: row < RowCount(...).
-herbal::Status FindRow(const JetLayout& layout, std::string_view page, uint32_t page_no,
+herbal::Status FindRow(const jet::JetLayout& layout, std::string_view page, uint32_t page_no,
                        uint16_t row, RowSpan* out);
 
 // Splits a row into one field per column of `table` (same order). A Boolean
 // column's value is its null-mask bit: is_null false and length 1 when set,
 // length 0 when clear.
-herbal::Status CrackRow(const JetLayout& layout, const TableDef& table, std::string_view page,
-                        uint32_t page_no, uint16_t row, const RowSpan& span,
+herbal::Status CrackRow(const jet::JetLayout& layout, const jet::TableDef& table,
+                        std::string_view page, uint32_t page_no, uint16_t row, const RowSpan& span,
                         std::vector<RawField>* fields);
 
 // Decodes a pg_row (row byte, then a 3-byte page number).
-inline uint32_t PgRowPage(uint32_t pg_row) { return pg_row >> 8; }
-inline uint16_t PgRowRow(uint32_t pg_row) { return static_cast<uint16_t>(pg_row & 0xFF); }
 
 // Reads the value of a memo or OLE field whose 12-byte header (and inline
 // data) is `field`. The length must match exactly what the chain holds; the

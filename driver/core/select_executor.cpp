@@ -7,8 +7,21 @@
 
 #include "common/unicode.h"
 #include "driver/core/snapshot.h"
+#include "jet/names.h"
 
 namespace herbal::driver {
+
+using jet::kTypeBool;
+using jet::kTypeByte;
+using jet::kTypeDouble;
+using jet::kTypeInteger;
+using jet::kTypeLong;
+using jet::kTypeMemo;
+using jet::kTypeMoney;
+using jet::kTypeNumeric;
+using jet::kTypeSingle;
+using jet::kTypeText;
+using jet::TableDef;
 namespace {
 
 // Result rows at or below this count get their unfiltered columns decoded
@@ -34,21 +47,21 @@ class MaterializedResult : public ResultSet {
 
 bool IsNumericType(uint8_t jet_type) {
   switch (jet_type) {
-    case kJetBool:
-    case kJetByte:
-    case kJetInteger:
-    case kJetLong:
-    case kJetMoney:
-    case kJetSingle:
-    case kJetDouble:
-    case kJetNumeric:
+    case kTypeBool:
+    case kTypeByte:
+    case kTypeInteger:
+    case kTypeLong:
+    case kTypeMoney:
+    case kTypeSingle:
+    case kTypeDouble:
+    case kTypeNumeric:
       return true;
     default:
       return false;
   }
 }
 
-bool IsTextType(uint8_t jet_type) { return jet_type == kJetText || jet_type == kJetMemo; }
+bool IsTextType(uint8_t jet_type) { return jet_type == kTypeText || jet_type == kTypeMemo; }
 
 // A number in C notation, the whole text: no blanks, no trimming.
 std::optional<double> ParseNumber(std::u16string_view text) {
@@ -188,7 +201,7 @@ void CollectColumns(const Expr& e, std::vector<size_t>* out) {
 Status BindExpr(const TableDef& table, Expr* e) {
   if (e->kind == Expr::Kind::kColumn) {
     for (size_t i = 0; i < table.columns.size(); ++i) {
-      if (SameName(table.columns[i].name, e->text)) {
+      if (jet::SameName(table.columns[i].name, e->text)) {
         e->column = i;
         return Status::OK();
       }
@@ -201,7 +214,7 @@ Status BindExpr(const TableDef& table, Expr* e) {
 
 Status FindColumn(const TableDef& table, std::u16string_view name, size_t* index) {
   for (size_t i = 0; i < table.columns.size(); ++i) {
-    if (SameName(table.columns[i].name, name)) {
+    if (jet::SameName(table.columns[i].name, name)) {
       *index = i;
       return Status::OK();
     }

@@ -24,7 +24,7 @@ namespace herbal::driver {
 // Resolves the statement's column names (without regard to case) against
 // `table`, storing indexes in the statement, and returns the result's
 // columns and the projected column indexes. NotFound "no such column: NAME".
-herbal::Status BindSelect(const TableDef& table, SelectStatement* statement,
+herbal::Status BindSelect(const jet::TableDef& table, SelectStatement* statement,
                           std::vector<ColumnInfo>* columns, std::vector<size_t>* projection);
 
 // Runs a bound statement. REQUIRES: params.size() == statement.parameter_count.

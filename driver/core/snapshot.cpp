@@ -2,13 +2,16 @@
 
 #include <glib.h>
 #include <mdbtools.h>
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
 
 #include "common/unicode.h"
 #include "driver/core/table_definition.h"
+#include "jet/names.h"
 
 namespace herbal::driver {
+
+using jet::CodePageDecoder;
+using jet::TableDef;
+using jet::TextDecoder;
 
 struct Snapshot::Libmdb {
   MdbHandle* handle = nullptr;
@@ -17,17 +20,10 @@ struct Snapshot::Libmdb {
   }
 };
 
-bool SameName(std::u16string_view a, std::u16string_view b) {
-  UErrorCode err = U_ZERO_ERROR;
-  return u_strCaseCompare(a.data(), static_cast<int32_t>(a.size()), b.data(),
-                          static_cast<int32_t>(b.size()), U_FOLD_CASE_DEFAULT, &err) == 0 &&
-         U_SUCCESS(err);
-}
-
 Status Snapshot::Load(const OpenOptions& options, std::unique_ptr<Snapshot>* out) {
   std::unique_ptr<Snapshot> s(new Snapshot);
   HERBAL_RETURN_IF_ERROR(JetFile::Open(options.path, &s->file_));
-  const writer::JetHeader& header = s->file_->header();
+  const jet::JetHeader& header = s->file_->header();
   // Access opens a file without a password whatever password is given; a
   // protected one only with its own, compared code unit by code unit.
   if (!header.password.empty() && options.password != header.password) {
@@ -66,7 +62,7 @@ Snapshot::~Snapshot() = default;
 
 Status Snapshot::FindTable(std::u16string_view name, size_t* index) const {
   for (size_t i = 0; i < catalog_.size(); ++i) {
-    if (SameName(catalog_[i].def.name, name)) {
+    if (jet::SameName(catalog_[i].def.name, name)) {
       *index = i;
       return Status::OK();
     }

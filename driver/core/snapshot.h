@@ -15,8 +15,8 @@
 #include "driver/core/engine.h"
 #include "driver/core/jet_file.h"
 #include "driver/core/table_data.h"
-#include "driver/core/text_codec.h"
 #include "driver/core/value_decoder.h"
+#include "jet/text_codec.h"
 
 namespace herbal::driver {
 
@@ -40,10 +40,10 @@ class Snapshot {
 
  private:
   Snapshot() = default;
-  herbal::Status DataPagesFromLibmdb(const TableDef& def, std::vector<uint32_t>* pages);
+  herbal::Status DataPagesFromLibmdb(const jet::TableDef& def, std::vector<uint32_t>* pages);
 
   std::unique_ptr<JetFile> file_;
-  std::unique_ptr<TextDecoder> text_;
+  std::unique_ptr<jet::TextDecoder> text_;
   std::unique_ptr<Collation> collation_;
   std::unique_ptr<ValueDecoder> values_;
   std::vector<CatalogTable> catalog_;
@@ -51,9 +51,6 @@ class Snapshot {
   std::unique_ptr<Libmdb> mdb_;
   std::map<size_t, std::unique_ptr<TableData>> tables_;
 };
-
-// Compares two names as Access does: without regard to case.
-bool SameName(std::u16string_view a, std::u16string_view b);
 
 }  // namespace herbal::driver
 

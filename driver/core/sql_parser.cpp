@@ -1,5 +1,6 @@
 #include "driver/core/sql_parser.h"
 
+#include "common/ascii.h"
 #include "common/unicode.h"
 #include "driver/core/sql_tokenizer.h"
 
@@ -25,9 +26,7 @@ std::string Quoted(std::u16string_view text) {
 
 std::string KeywordName(std::u16string_view text) {
   std::string s = Utf16ToUtf8(text);
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
+  for (char& c : s) c = static_cast<char>(AsciiUpper(static_cast<unsigned char>(c)));
   return s;
 }
 

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "common/ascii.h"
+
 namespace herbal::driver {
 namespace {
 
@@ -236,9 +238,7 @@ Keyword LookupKeyword(std::u16string_view word) {
     if (e.word.size() != word.size()) continue;
     bool same = true;
     for (size_t i = 0; i < word.size() && same; ++i) {
-      char16_t c = word[i];
-      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-      same = c == e.word[i];
+      same = AsciiUpper(word[i]) == e.word[i];
     }
     if (same) return e.keyword;
   }

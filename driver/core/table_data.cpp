@@ -3,9 +3,18 @@
 #include <algorithm>
 
 #include "driver/core/row_reader.h"
-#include "writer/coding.h"
+#include "jet/coding.h"
 
 namespace herbal::driver {
+
+using jet::JetLayout;
+using jet::kPageTypeData;
+using jet::kRowDeletedOrMoved;
+using jet::kRowOverflow;
+using jet::LayoutFor;
+using jet::PgRowPage;
+using jet::PgRowRow;
+using jet::TableDef;
 namespace {
 
 // An overflow pointer leads to the moved row; Access never chains more than
@@ -65,12 +74,12 @@ Status TableData::FollowOverflow(std::string_view page, uint32_t page_no, uint16
       return Status::Corruption("damaged Access file: page " + std::to_string(at_page) + " row " +
                                 std::to_string(at_row) + ": overflow pointer too short");
     }
-    const uint32_t pg_row = writer::GetU32(current.data() + span.start);
+    const uint32_t pg_row = jet::GetU32(current.data() + span.start);
     at_page = PgRowPage(pg_row);
     at_row = PgRowRow(pg_row);
     HERBAL_RETURN_IF_ERROR(file_.ReadPage(at_page, &target));
-    if (static_cast<uint8_t>(target[0]) != kPageData ||
-        writer::GetU32(target.data() + 4) != def_.tdef_page) {
+    if (static_cast<uint8_t>(target[0]) != kPageTypeData ||
+        jet::GetU32(target.data() + jet::kDataOwner) != def_.tdef_page) {
       return Status::Corruption("damaged Access file: page " + std::to_string(page_no) + " row " +
                                 std::to_string(row) + ": overflow pointer to page " +
                                 std::to_string(at_page) + ", which is not the table's");

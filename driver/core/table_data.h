@@ -20,8 +20,8 @@
 #include "driver/core/collation.h"
 #include "driver/core/engine.h"
 #include "driver/core/jet_file.h"
-#include "driver/core/jet_format.h"
 #include "driver/core/value_decoder.h"
+#include "jet/format.h"
 
 namespace herbal::driver {
 
@@ -30,10 +30,10 @@ class TableData {
   // Walks the rows of `def` on `data_pages` (ascending). Corruption on a
   // damaged row or overflow pointer.
   static herbal::Status Load(const JetFile& file, const ValueDecoder& values,
-                             const Collation& collation, TableDef def,
+                             const Collation& collation, jet::TableDef def,
                              std::vector<uint32_t> data_pages, std::unique_ptr<TableData>* out);
 
-  const TableDef& def() const { return def_; }
+  const jet::TableDef& def() const { return def_; }
   size_t row_count() const { return rows_.size(); }
 
   // Decodes the given columns for every row, in one pass over the pages.
@@ -67,7 +67,7 @@ class TableData {
   const JetFile& file_;
   const ValueDecoder& values_;
   const Collation& collation_;
-  TableDef def_;
+  jet::TableDef def_;
   std::vector<RowRef> rows_;
   std::vector<std::unique_ptr<std::vector<Cell>>> columns_;
   std::vector<std::unique_ptr<std::vector<std::string>>> sort_keys_;

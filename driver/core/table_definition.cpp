@@ -5,17 +5,23 @@
 #include <set>
 
 #include "driver/core/row_reader.h"
-#include "writer/coding.h"
+#include "jet/coding.h"
 
 namespace herbal::driver {
+
+using jet::ColumnDef;
+using jet::GetU16;
+using jet::GetU32;
+using jet::JetLayout;
+using jet::kPageTypeData;
+using jet::kPageTypeTableDef;
+using jet::kTypeBool;
+using jet::LayoutFor;
+using jet::PgRowPage;
+using jet::PgRowRow;
+using jet::TableDef;
+using jet::TextDecoder;
 namespace {
-
-using writer::GetU16;
-using writer::GetU32;
-
-constexpr uint8_t kMapInline = 0;     // [0][u32 first page][bitmap]
-constexpr uint8_t kMapReference = 1;  // [1][u32 bitmap page]...
-constexpr uint8_t kPageUsageBitmap = 0x05;
 
 Status TdefError(uint32_t page, const std::string& what) {
   return Status::Corruption("damaged Access file: table definition on page " +
@@ -33,7 +39,7 @@ Status ReadMapRow(const JetFile& file, uint32_t tdef_page, uint32_t pg_row, cons
   }
   HERBAL_RETURN_IF_ERROR(file.ReadPage(page_no, page));
   const JetLayout& layout = LayoutFor(file.jet3());
-  if (static_cast<uint8_t>((*page)[0]) != kPageData) {
+  if (static_cast<uint8_t>((*page)[0]) != kPageTypeData) {
     return TdefError(tdef_page, std::string("its ") + which + " map points at page " +
                                     std::to_string(page_no) + ", which is not a data page");
   }
@@ -65,23 +71,23 @@ Status ReadTableDef(const JetFile& file, const TextDecoder& text, uint32_t tdef_
   // continuation page from byte 8, as libmdb concatenates them.
   std::string def;
   HERBAL_RETURN_IF_ERROR(file.ReadPage(tdef_page, &def));
-  if (static_cast<uint8_t>(def[0]) != kPageTableDef) {
+  if (static_cast<uint8_t>(def[0]) != kPageTypeTableDef) {
     return TdefError(tdef_page, "not a table definition page (first byte " +
                                     std::to_string(static_cast<uint8_t>(def[0])) + ")");
   }
   std::set<uint32_t> seen{tdef_page};
   std::string page;
-  for (uint32_t next = GetU32(def.data() + 4); next != 0;) {
+  for (uint32_t next = GetU32(def.data() + jet::kTdefNextPage); next != 0;) {
     if (next >= file.page_count() || !seen.insert(next).second) {
       return TdefError(tdef_page, "bad continuation page " + std::to_string(next));
     }
     HERBAL_RETURN_IF_ERROR(file.ReadPage(next, &page));
-    if (static_cast<uint8_t>(page[0]) != kPageTableDef) {
+    if (static_cast<uint8_t>(page[0]) != kPageTypeTableDef) {
       return TdefError(tdef_page, "continuation page " + std::to_string(next) +
                                       " is not a table definition page");
     }
-    def.append(page, 8, std::string::npos);
-    next = GetU32(page.data() + 4);
+    def.append(page, jet::kTdefContinuationHeader, std::string::npos);
+    next = GetU32(page.data() + jet::kTdefNextPage);
   }
 
   TableDef t;
@@ -109,7 +115,7 @@ Status ReadTableDef(const JetFile& file, const TextDecoder& text, uint32_t tdef_
     c.precision = static_cast<uint8_t>(d[layout.col_precision]);
     c.fixed = (static_cast<uint8_t>(d[layout.col_flags]) & 0x01) != 0;
     c.fixed_offset = GetU16(d + layout.col_fixed_offset);
-    c.size = c.jet_type == kJetBool ? 0 : GetU16(d + layout.col_size);
+    c.size = c.jet_type == kTypeBool ? 0 : GetU16(d + layout.col_size);
     if (c.fixed && c.fixed_offset + static_cast<uint32_t>(c.size) > layout.page_size) {
       return TdefError(tdef_page, "column " + std::to_string(i) + " lies outside a row");
     }
@@ -142,18 +148,20 @@ Status ReadTableDef(const JetFile& file, const TextDecoder& text, uint32_t tdef_
   std::string_view map;
   HERBAL_RETURN_IF_ERROR(ReadMapRow(file, tdef_page, t.usage_map, "owned-pages", &map_page, &map));
   const uint8_t type = static_cast<uint8_t>(map[0]);
-  if (type == kMapInline) {
-    if (map.size() < 5) return TdefError(tdef_page, "its owned-pages map row is too short");
+  if (type == jet::kMapInline) {
+    if (map.size() < jet::kMapInlineBitmap) {
+      return TdefError(tdef_page, "its owned-pages map row is too short");
+    }
     // libmdb returns the pages of this map as signed 32-bit numbers and, on
     // a negative one, falls back to reading every page of the file as the
     // table's, property blocks and all.
-    const uint32_t first = GetU32(map.data() + 1);
-    if (static_cast<uint64_t>(first) + (map.size() - 5) * 8 > INT32_MAX) {
+    const uint32_t first = GetU32(map.data() + jet::kMapInlineStart);
+    if (static_cast<uint64_t>(first) + (map.size() - jet::kMapInlineBitmap) * 8 > INT32_MAX) {
       return TdefError(tdef_page, "its owned-pages map starts at page " + std::to_string(first) +
                                       ", past every page number");
     }
-  } else if (type == kMapReference) {
-    for (size_t k = 1; k + 4 <= map.size(); k += 4) {
+  } else if (type == jet::kMapReference) {
+    for (size_t k = jet::kMapReferencePages; k + 4 <= map.size(); k += 4) {
       uint32_t bitmap_page = GetU32(map.data() + k);
       if (bitmap_page >= file.page_count()) {
         return TdefError(tdef_page, "its owned-pages map names page " +
@@ -175,30 +183,32 @@ Status ListDataPages(const JetFile& file, const TableDef& table, std::vector<uin
   HERBAL_RETURN_IF_ERROR(
       ReadMapRow(file, table.tdef_page, table.usage_map, "owned-pages", &map_page, &map));
   std::vector<uint32_t> candidates;
-  if (static_cast<uint8_t>(map[0]) == kMapInline) {
-    if (map.size() < 5) return TdefError(table.tdef_page, "its owned-pages map row is too short");
-    const uint32_t first = GetU32(map.data() + 1);
-    for (size_t i = 0; i < (map.size() - 5) * 8; ++i) {
-      if ((static_cast<uint8_t>(map[5 + i / 8]) >> (i % 8)) & 1) {
+  if (static_cast<uint8_t>(map[0]) == jet::kMapInline) {
+    if (map.size() < jet::kMapInlineBitmap) {
+      return TdefError(table.tdef_page, "its owned-pages map row is too short");
+    }
+    const uint32_t first = GetU32(map.data() + jet::kMapInlineStart);
+    for (size_t i = 0; i < (map.size() - jet::kMapInlineBitmap) * 8; ++i) {
+      if ((static_cast<uint8_t>(map[jet::kMapInlineBitmap + i / 8]) >> (i % 8)) & 1) {
         uint64_t p = static_cast<uint64_t>(first) + i;
         if (p < file.page_count()) candidates.push_back(static_cast<uint32_t>(p));
       }
     }
   } else {
-    const uint32_t bits = (file.page_size() - 4) * 8;
+    const uint32_t bits = (file.page_size() - jet::kBitmapPageHeader) * 8;
     std::string bitmap;
-    for (size_t k = 1; k + 4 <= map.size(); k += 4) {
+    for (size_t k = jet::kMapReferencePages; k + 4 <= map.size(); k += 4) {
       uint32_t bitmap_page = GetU32(map.data() + k);
       if (bitmap_page == 0) continue;
       HERBAL_RETURN_IF_ERROR(file.ReadPage(bitmap_page, &bitmap));
-      if (static_cast<uint8_t>(bitmap[0]) != kPageUsageBitmap) {
+      if (static_cast<uint8_t>(bitmap[0]) != jet::kPageTypeUsageBitmap) {
         return TdefError(table.tdef_page, "its owned-pages map names page " +
                                               std::to_string(bitmap_page) +
                                               ", which is not a usage bitmap");
       }
       for (uint32_t i = 0; i < bits; ++i) {
-        if ((static_cast<uint8_t>(bitmap[4 + i / 8]) >> (i % 8)) & 1) {
-          uint64_t p = static_cast<uint64_t>((k - 1) / 4) * bits + i;
+        if ((static_cast<uint8_t>(bitmap[jet::kBitmapPageHeader + i / 8]) >> (i % 8)) & 1) {
+          uint64_t p = static_cast<uint64_t>((k - jet::kMapReferencePages) / 4) * bits + i;
           if (p < file.page_count()) candidates.push_back(static_cast<uint32_t>(p));
         }
       }
@@ -207,7 +217,8 @@ Status ListDataPages(const JetFile& file, const TableDef& table, std::vector<uin
   std::string page;
   for (uint32_t p : candidates) {
     HERBAL_RETURN_IF_ERROR(file.ReadPage(p, &page));
-    if (static_cast<uint8_t>(page[0]) == kPageData && GetU32(page.data() + 4) == table.tdef_page) {
+    if (static_cast<uint8_t>(page[0]) == kPageTypeData &&
+        GetU32(page.data() + jet::kDataOwner) == table.tdef_page) {
       pages->push_back(p);
     }
   }

@@ -11,19 +11,19 @@
 
 #include "common/status.h"
 #include "driver/core/jet_file.h"
-#include "driver/core/jet_format.h"
-#include "driver/core/text_codec.h"
+#include "jet/format.h"
+#include "jet/text_codec.h"
 
 namespace herbal::driver {
 
 // Reads the definition on page `tdef_page` into *out (name and system flag are
 // left to the caller). Corruption "damaged Access file: ..." naming the page.
-herbal::Status ReadTableDef(const JetFile& file, const TextDecoder& text, uint32_t tdef_page,
-                            TableDef* out);
+herbal::Status ReadTableDef(const JetFile& file, const jet::TextDecoder& text, uint32_t tdef_page,
+                            jet::TableDef* out);
 
 // Lists the data pages of `table` in ascending order, as its owned-pages map
 // states them, keeping only pages that are data pages owned by the table.
-herbal::Status ListDataPages(const JetFile& file, const TableDef& table,
+herbal::Status ListDataPages(const JetFile& file, const jet::TableDef& table,
                              std::vector<uint32_t>* pages);
 
 }  // namespace herbal::driver

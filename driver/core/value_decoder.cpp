@@ -6,14 +6,28 @@
 #include <cstring>
 
 #include "common/unicode.h"
-#include "writer/coding.h"
+#include "jet/coding.h"
 
 namespace herbal::driver {
-namespace {
 
-using writer::GetF64;
-using writer::GetU16;
-using writer::GetU32;
+using jet::ColumnDef;
+using jet::GetF64;
+using jet::GetU16;
+using jet::GetU32;
+using jet::kTypeBool;
+using jet::kTypeByte;
+using jet::kTypeDateTime;
+using jet::kTypeDouble;
+using jet::kTypeGuid;
+using jet::kTypeInteger;
+using jet::kTypeLong;
+using jet::kTypeMemo;
+using jet::kTypeMoney;
+using jet::kTypeNumeric;
+using jet::kTypeOle;
+using jet::kTypeSingle;
+using jet::kTypeText;
+namespace {
 
 std::u16string Ascii(std::string_view s) { return std::u16string(s.begin(), s.end()); }
 
@@ -88,37 +102,37 @@ ColumnInfo DescribeColumn(const ColumnDef& c) {
   info.type = ColumnTypeFor(c.jet_type);
   if (info.type == ColumnType::kText) info.size = c.size / 2u;
   if (info.type == ColumnType::kBinary) info.size = c.size;
-  info.nullable = c.jet_type != kJetBool;
+  info.nullable = c.jet_type != kTypeBool;
   return info;
 }
 
 ColumnType ColumnTypeFor(uint8_t jet_type) {
   switch (jet_type) {
-    case kJetBool:
+    case kTypeBool:
       return ColumnType::kBoolean;
-    case kJetByte:
+    case kTypeByte:
       return ColumnType::kByte;
-    case kJetInteger:
+    case kTypeInteger:
       return ColumnType::kInteger;
-    case kJetLong:
+    case kTypeLong:
       return ColumnType::kLong;
-    case kJetMoney:
+    case kTypeMoney:
       return ColumnType::kCurrency;
-    case kJetSingle:
+    case kTypeSingle:
       return ColumnType::kSingle;
-    case kJetDouble:
+    case kTypeDouble:
       return ColumnType::kDouble;
-    case kJetDateTime:
+    case kTypeDateTime:
       return ColumnType::kDateTime;
-    case kJetText:
+    case kTypeText:
       return ColumnType::kText;
-    case kJetOle:
+    case kTypeOle:
       return ColumnType::kOle;
-    case kJetMemo:
+    case kTypeMemo:
       return ColumnType::kMemo;
-    case kJetGuid:
+    case kTypeGuid:
       return ColumnType::kGuid;
-    case kJetNumeric:
+    case kTypeNumeric:
       return ColumnType::kNumeric;
     default:
       return ColumnType::kBinary;
@@ -130,7 +144,7 @@ Status ValueDecoder::Decode(const ColumnDef& c, std::string_view page, const Raw
   out->text.clear();
   out->bytes.clear();
   out->is_null = f.is_null;
-  if (c.jet_type == kJetBool) {
+  if (c.jet_type == kTypeBool) {
     out->is_null = false;
     out->text = f.length ? u"1" : u"0";
     return Status::OK();
@@ -139,19 +153,19 @@ Status ValueDecoder::Decode(const ColumnDef& c, std::string_view page, const Raw
   std::string_view v = page.substr(f.offset, f.length);
   auto need = [&](size_t n) { return v.size() == n ? Status::OK() : WrongSize(c, v.size()); };
   switch (c.jet_type) {
-    case kJetByte:
+    case kTypeByte:
       HERBAL_RETURN_IF_ERROR(need(1));
       out->text = Number(static_cast<unsigned>(static_cast<uint8_t>(v[0])));
       break;
-    case kJetInteger:
+    case kTypeInteger:
       HERBAL_RETURN_IF_ERROR(need(2));
       out->text = Number(static_cast<int16_t>(GetU16(v.data())));
       break;
-    case kJetLong:
+    case kTypeLong:
       HERBAL_RETURN_IF_ERROR(need(4));
       out->text = Number(static_cast<int32_t>(GetU32(v.data())));
       break;
-    case kJetMoney: {
+    case kTypeMoney: {
       HERBAL_RETURN_IF_ERROR(need(8));
       uint64_t bits = GetU32(v.data()) | (static_cast<uint64_t>(GetU32(v.data() + 4)) << 32);
       int64_t cents = static_cast<int64_t>(bits);
@@ -160,7 +174,7 @@ Status ValueDecoder::Decode(const ColumnDef& c, std::string_view page, const Raw
       out->text = Decimal(cents < 0, mag, 4);
       break;
     }
-    case kJetSingle: {
+    case kTypeSingle: {
       HERBAL_RETURN_IF_ERROR(need(4));
       uint32_t bits = GetU32(v.data());
       float x;
@@ -168,15 +182,15 @@ Status ValueDecoder::Decode(const ColumnDef& c, std::string_view page, const Raw
       out->text = Number(x);
       break;
     }
-    case kJetDouble:
+    case kTypeDouble:
       HERBAL_RETURN_IF_ERROR(need(8));
       out->text = Number(GetF64(v.data()));
       break;
-    case kJetDateTime:
+    case kTypeDateTime:
       HERBAL_RETURN_IF_ERROR(need(8));
       out->text = FormatOleDate(GetF64(v.data()));
       break;
-    case kJetGuid: {
+    case kTypeGuid: {
       HERBAL_RETURN_IF_ERROR(need(16));
       const auto* b = reinterpret_cast<const uint8_t*>(v.data());
       char buf[40];
@@ -187,7 +201,7 @@ Status ValueDecoder::Decode(const ColumnDef& c, std::string_view page, const Raw
       out->text = Ascii(buf);
       break;
     }
-    case kJetNumeric: {
+    case kTypeNumeric: {
       HERBAL_RETURN_IF_ERROR(need(17));
       // A sign byte, then a 128-bit magnitude as four 32-bit little-endian
       // words, the most significant first.
@@ -197,16 +211,16 @@ Status ValueDecoder::Decode(const ColumnDef& c, std::string_view page, const Raw
           Decimal((static_cast<uint8_t>(v[0]) & 0x80) != 0, mag, std::min<int>(c.scale, 38));
       break;
     }
-    case kJetText:
+    case kTypeText:
       out->text = text_.Decode(v);
       break;
-    case kJetMemo: {
+    case kTypeMemo: {
       std::string bytes;
       HERBAL_RETURN_IF_ERROR(ReadLongValue(file_, v, &bytes));
       out->text = text_.Decode(bytes);
       break;
     }
-    case kJetOle:
+    case kTypeOle:
       HERBAL_RETURN_IF_ERROR(ReadLongValue(file_, v, &out->bytes));
       break;
     default:

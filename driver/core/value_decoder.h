@@ -10,28 +10,32 @@
 #include "common/status.h"
 #include "driver/core/engine.h"
 #include "driver/core/jet_file.h"
-#include "driver/core/jet_format.h"
 #include "driver/core/row_reader.h"
-#include "driver/core/text_codec.h"
+#include "jet/format.h"
+#include "jet/text_codec.h"
 
 namespace herbal::driver {
 
 // Borrows `file` and `text`, which must outlive it.
 class ValueDecoder {
  public:
-  ValueDecoder(const JetFile& file, const TextDecoder& text) : file_(file), text_(text) {}
+  ValueDecoder(const JetFile& file, const jet::TextDecoder& text) : file_(file), text_(text) {}
   // `field` lies in `page`. Corruption when a fixed-size value has the wrong
   // size or a long value is damaged.
-  herbal::Status Decode(const ColumnDef& column, std::string_view page, const RawField& field,
+  herbal::Status Decode(const jet::ColumnDef& column, std::string_view page, const RawField& field,
                         Cell* out) const;
 
  private:
   const JetFile& file_;
-  const TextDecoder& text_;
+  const jet::TextDecoder& text_;
 };
 
 // The engine's description of a column.
-ColumnInfo DescribeColumn(const ColumnDef& column);
+ColumnInfo DescribeColumn(const jet::ColumnDef& column);
+
+// The column type the engine reports for a Jet type (layout.h's kType*); a
+// type it does not know is reported as Binary.
+ColumnType ColumnTypeFor(uint8_t jet_type);
 
 // Renders an OLE date (days since 1899-12-30, fraction = time of day) as
 // "YYYY-MM-DD hh:mm:ss", rounded to the second.

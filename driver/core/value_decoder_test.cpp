@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "common/unicode.h"
-#include "driver/core/text_codec.h"
 
 namespace herbal::driver {
 namespace {
@@ -19,39 +18,6 @@ TEST(FormatOleDate, Dates) {
       {2958465.0, "9999-12-31 00:00:00"},
   };
   for (const auto& [date, text] : cases) EXPECT_EQ(text, Utf16ToUtf8(FormatOleDate(date))) << date;
-}
-
-TEST(DecodeJet4Text, PlainAndCompressedForms) {
-  using namespace std::string_literals;
-  const std::pair<std::string, std::u16string> cases[] = {
-      {"A\0B\0"s, u"AB"},
-      {"\x40\xD8\x00\xDC"s, u"\U00020000"},  // a surrogate pair passes through
-      {"\xFF\xFE"
-       "abc"s,
-       u"abc"},  // compressed: one byte each
-      {"\xFF\xFE"
-       "ab\0\x2D\x4E\0cd"s,
-       u"ab\u4E2Dcd"},  // 00 toggles to UTF-16 and back
-      {"\xFF\xFE"
-       "x\0\x40\xD8\x01\xDC"s,
-       u"x\U00020001"},  // non-BMP inside the compressed form
-      {"\xFF\xFE"s, u""},
-      {"A\0B"s, u"A\uFFFD"},  // a lone last byte
-      {"\xFF\xFE"
-       "a\0\x41"s,
-       u"a\uFFFD"},
-  };
-  for (const auto& [bytes, text] : cases) EXPECT_EQ(text, DecodeJet4Text(bytes));
-}
-
-TEST(CodePageDecoder, ChineseAndWestern) {
-  std::unique_ptr<CodePageDecoder> gbk, western;
-  ASSERT_TRUE(CodePageDecoder::Create(936, &gbk).ok());
-  ASSERT_TRUE(CodePageDecoder::Create(1252, &western).ok());
-  EXPECT_EQ(u"解表药", gbk->Decode("\xBD\xE2\xB1\xED\xD2\xA9"));
-  EXPECT_EQ(u"caf\u00E9 \u20AC", western->Decode("caf\xE9 \x80"));
-  std::unique_ptr<CodePageDecoder> none;
-  EXPECT_EQ("unknown code page 12345", CodePageDecoder::Create(12345, &none).message());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/ascii.h"
 #include "driver/odbc/memory_result_set.h"
 #include "driver/odbc/text.h"
 #include "driver/odbc/value_conversion.h"
@@ -23,14 +24,12 @@ ColumnInfo Long(const char16_t* name) { return {name, ColumnType::kLong, 0, true
 Value Number(long long n) { return Widen(std::to_string(n)); }
 Value Text(const char* s) { return Widen(s); }
 
-char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? c + 32 : c; }
-
 bool Match(std::u16string_view p, std::u16string_view s) {
   // Iterative wildcard match with backtracking on the last '%'.
   size_t pi = 0, si = 0, star = std::u16string_view::npos, mark = 0;
   while (si < s.size()) {
     if (pi < p.size() && p[pi] == u'\\' && pi + 1 < p.size()) {
-      if (Lower(p[pi + 1]) == Lower(s[si])) {
+      if (AsciiLower(p[pi + 1]) == AsciiLower(s[si])) {
         pi += 2;
         ++si;
         continue;
@@ -39,7 +38,7 @@ bool Match(std::u16string_view p, std::u16string_view s) {
       star = pi++;
       mark = si;
       continue;
-    } else if (pi < p.size() && (p[pi] == u'_' || Lower(p[pi]) == Lower(s[si]))) {
+    } else if (pi < p.size() && (p[pi] == u'_' || AsciiLower(p[pi]) == AsciiLower(s[si]))) {
       ++pi;
       ++si;
       continue;
@@ -54,7 +53,7 @@ bool Match(std::u16string_view p, std::u16string_view s) {
 
 bool NameMatches(const CatalogArgument& pattern, std::u16string_view name, bool metadata_id) {
   if (!pattern) return true;
-  if (metadata_id) return EqualsIgnoreCase(*pattern, name);
+  if (metadata_id) return EqualsIgnoringAsciiCase(*pattern, name);
   return Match(*pattern, name);
 }
 
@@ -67,7 +66,7 @@ bool TypeListed(const CatalogArgument& types, std::u16string_view type) {
     std::u16string_view item = rest.substr(0, comma);
     while (!item.empty() && (item.front() == u' ' || item.front() == u'\'')) item.remove_prefix(1);
     while (!item.empty() && (item.back() == u' ' || item.back() == u'\'')) item.remove_suffix(1);
-    if (EqualsIgnoreCase(item, type)) return true;
+    if (EqualsIgnoringAsciiCase(item, type)) return true;
     if (comma == std::u16string_view::npos) break;
     rest.remove_prefix(comma + 1);
   }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/ascii.h"
 #include "common/unicode.h"
 #include "driver/odbc/text.h"
 
@@ -43,7 +44,7 @@ bool DataSourceExists(const std::string& dsn) {
                                      static_cast<int>(names.size()), "odbc.ini");
   for (int i = 0; i < n && names[i] != '\0';) {
     std::string name(&names[i]);
-    if (EqualsIgnoreCase(name, dsn)) return true;
+    if (EqualsIgnoringAsciiCase(name, dsn)) return true;
     i += static_cast<int>(name.size()) + 1;
   }
   return false;
@@ -51,7 +52,9 @@ bool DataSourceExists(const std::string& dsn) {
 
 bool WriteKeys(const std::string& dsn, const KeywordList& attributes) {
   for (const KeywordValue& pair : attributes.pairs()) {
-    if (EqualsIgnoreCase(pair.keyword, "DSN") || EqualsIgnoreCase(pair.keyword, "Driver")) continue;
+    if (EqualsIgnoringAsciiCase(pair.keyword, "DSN") ||
+        EqualsIgnoringAsciiCase(pair.keyword, "Driver"))
+      continue;
     if (!SQLWritePrivateProfileString(dsn.c_str(), pair.keyword.c_str(), pair.value.c_str(),
                                       "odbc.ini")) {
       return Post(ODBC_ERROR_REQUEST_FAILED,

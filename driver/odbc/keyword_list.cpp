@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/ascii.h"
 #include "driver/odbc/text.h"
 
 namespace herbal::odbc {
@@ -93,14 +94,14 @@ KeywordList KeywordList::FromAttributeList(const char* list) {
 
 const std::string* KeywordList::Find(std::string_view keyword) const {
   for (const KeywordValue& pair : pairs_) {
-    if (EqualsIgnoreCase(pair.keyword, keyword)) return &pair.value;
+    if (EqualsIgnoringAsciiCase(pair.keyword, keyword)) return &pair.value;
   }
   return nullptr;
 }
 
 void KeywordList::Set(std::string_view keyword, std::string_view value) {
   for (KeywordValue& pair : pairs_) {
-    if (EqualsIgnoreCase(pair.keyword, keyword)) {
+    if (EqualsIgnoringAsciiCase(pair.keyword, keyword)) {
       pair.value = std::string(value);
       return;
     }

@@ -6,13 +6,6 @@
 #include "common/unicode.h"
 
 namespace herbal::odbc {
-namespace {
-
-char16_t LowerAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? c + (u'a' - u'A') : c; }
-
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-
-}  // namespace
 
 size_t InputLength(const SQLCHAR* text, SQLLEN length) {
   if (text == nullptr) return 0;
@@ -75,24 +68,6 @@ bool WriteString(std::u16string_view text, const StringTarget& target, SQLLEN* f
   for (size_t i = 0; i < n; ++i) out[i] = text[i];
   out[n] = 0;
   return n < text.size();
-}
-
-bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(static_cast<unsigned char>(a[i])) !=
-        LowerAscii(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
 }
 
 std::u16string Widen(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }

@@ -55,10 +55,6 @@ bool WriteString(std::u16string_view text, const StringTarget& target, Length* f
   return cut;
 }
 
-// ASCII case-insensitive comparison, for keywords and names.
-bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b);
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
-
 // UTF-16 for an ASCII literal.
 std::u16string Widen(std::string_view ascii);
 

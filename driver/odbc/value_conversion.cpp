@@ -60,7 +60,7 @@ SQLRETURN WriteVariable(const std::string& bytes, size_t unit, bool terminate, S
     } else if (unit == 2 && n >= 2) {
       char16_t last;
       std::memcpy(&last, data + n - 2, 2);
-      if (last >= 0xD800 && last <= 0xDBFF) n -= 2;  // not inside a surrogate pair
+      if (IsHighSurrogate(last)) n -= 2;  // not inside a surrogate pair
     }
     if (n == 0 && room > 0) {
       return diag.Fail(DriverError::kInvalidBufferLength,

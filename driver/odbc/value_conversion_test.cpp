@@ -53,7 +53,7 @@ std::basic_string<Unit> ReadInChunks(const driver::Cell& cell, SQLSMALLINT c_typ
       EXPECT_EQ(static_cast<size_t>(indicator), piece.size() * sizeof(Unit));
     }
     if constexpr (sizeof(Unit) == 2) {
-      EXPECT_FALSE(!piece.empty() && piece.back() >= 0xD800 && piece.back() <= 0xDBFF)
+      EXPECT_FALSE(!piece.empty() && IsHighSurrogate(piece.back()))
           << "chunk ends inside a surrogate pair";
     } else {
       EXPECT_TRUE(Utf8ToUtf16(std::string(piece.begin(), piece.end())).has_value())

@@ -1,4 +1,4 @@
-#include "writer/jet_header.h"
+#include "jet/header.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "jet/coding.h"
+#include "jet/layout.h"
 #include "testing/access_samples.h"
-#include "writer/coding.h"
-#include "writer/jet4_layout.h"
 
-namespace herbal::writer {
+namespace herbal::jet {
 namespace {
 
 namespace fs = std::filesystem;
@@ -23,7 +23,7 @@ std::string KeyStream() {
   zero.code_page = 0;
   std::string page;
   EXPECT_TRUE(EncodeJetHeader(zero, &page).ok());
-  std::string stream = page.substr(jet4::kHeaderMaskedStart, jet4::kHeaderMaskedSize);
+  std::string stream = page.substr(kHeaderMaskedStart, kHeaderMaskedSize);
   // The constant bytes at 0x18 are not zero: take them out.
   const uint8_t unknown[24] = {0, 1, 0, 0, 1, 1, 0, 0, 2, 0, 0, 0,
                                3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0};
@@ -34,7 +34,7 @@ std::string KeyStream() {
 std::string Unmasked(const std::string& page) {
   std::string stream = KeyStream();
   std::string plain = page;
-  for (size_t i = 0; i < stream.size(); ++i) plain[jet4::kHeaderMaskedStart + i] ^= stream[i];
+  for (size_t i = 0; i < stream.size(); ++i) plain[kHeaderMaskedStart + i] ^= stream[i];
   return plain;
 }
 
@@ -62,7 +62,7 @@ TEST(JetHeaderTest, PasswordFieldMatchesAccessVector) {
   std::string page;
   ASSERT_TRUE(EncodeJetHeader(header, &page).ok());
   ASSERT_EQ(page.size(), 4096u);
-  std::string field = Unmasked(page).substr(jet4::kHeaderPassword, jet4::kHeaderPasswordSize);
+  std::string field = Unmasked(page).substr(kHeaderPassword, kHeaderPasswordSize);
   EXPECT_EQ(Hex(field),
             "68ae61006bae73006fae6f006aae6400"
             "18ae000018ae000018ae000018ae000018ae000018ae0000");
@@ -73,7 +73,7 @@ TEST(JetHeaderTest, BlankPasswordIsTheBareMask) {
   header.creation_date = 38143.55;
   std::string page;
   ASSERT_TRUE(EncodeJetHeader(header, &page).ok());
-  std::string field = Unmasked(page).substr(jet4::kHeaderPassword, jet4::kHeaderPasswordSize);
+  std::string field = Unmasked(page).substr(kHeaderPassword, kHeaderPasswordSize);
   std::string expected;
   for (int i = 0; i < 10; ++i) expected += "ff940000";
   EXPECT_EQ(Hex(field), expected);
@@ -215,7 +215,7 @@ TEST_F(AccessSampleTest, ReadsJet3Header) {
   // A Jet 3 password is stored differently: decoding it is refused, the
   // other fields are still filled.
   std::string with_password = Page0("testV1997.mdb");
-  with_password[jet4::kHeaderPassword] ^= 0x41;
+  with_password[kHeaderPassword] ^= 0x41;
   JetHeader other;
   Status s = ReadJetHeader(with_password, &other);
   EXPECT_EQ(s.code(), Status::Code::kNotSupported);
@@ -239,4 +239,4 @@ TEST_F(AccessSampleTest, EncodedPageMatchesAccess) {
 }
 
 }  // namespace
-}  // namespace herbal::writer
+}  // namespace herbal::jet

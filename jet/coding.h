@@ -1,7 +1,8 @@
 // Little-endian integer coding into and out of byte buffers, as the Jet
-// format stores every integer. The caller guarantees that the bytes exist.
-#ifndef HERBAL_WRITER_CODING_H_
-#define HERBAL_WRITER_CODING_H_
+// format stores every integer, and the pg_row that names one row of one page.
+// The caller guarantees that the bytes exist.
+#ifndef HERBAL_JET_CODING_H_
+#define HERBAL_JET_CODING_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace herbal::writer {
+namespace herbal::jet {
 
 inline void PutU16(char* p, uint16_t v) {
   p[0] = static_cast<char>(v & 0xFF);
@@ -48,9 +49,28 @@ inline void AppendU32(std::string* s, uint32_t v) {
   PutU32(b, v);
   s->append(b, 4);
 }
+// The bytes of one value on their own, as a cell of a row holds them.
+inline std::string U16Bytes(uint16_t v) {
+  std::string s(2, '\0');
+  PutU16(s.data(), v);
+  return s;
+}
+inline std::string U32Bytes(uint32_t v) {
+  std::string s(4, '\0');
+  PutU32(s.data(), v);
+  return s;
+}
+inline std::string F64Bytes(double v) {
+  std::string s(8, '\0');
+  PutF64(s.data(), v);
+  return s;
+}
+
 // A pg_row: the row byte, then the 3-byte page number.
 inline uint32_t PageRow(uint32_t page, uint32_t row) { return (page << 8) | (row & 0xFF); }
+inline uint32_t PgRowPage(uint32_t pg_row) { return pg_row >> 8; }
+inline uint16_t PgRowRow(uint32_t pg_row) { return static_cast<uint16_t>(pg_row & 0xFF); }
 
-}  // namespace herbal::writer
+}  // namespace herbal::jet
 
-#endif  // HERBAL_WRITER_CODING_H_
+#endif  // HERBAL_JET_CODING_H_

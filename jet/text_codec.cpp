@@ -1,12 +1,15 @@
-#include "driver/core/text_codec.h"
+#include "jet/text_codec.h"
 
 #include <unicode/ucnv.h>
 
+#include <cstdio>
+
 #include "common/gb18030.h"
+#include "jet/coding.h"
 
-namespace herbal::driver {
+namespace herbal::jet {
 
-std::u16string DecodeJet4Text(std::string_view bytes) {
+std::u16string DecodeJet4Text(std::string_view bytes, CutUnit cut) {
   std::u16string out;
   size_t i = 0;
   bool compressed = false;
@@ -21,7 +24,7 @@ std::u16string DecodeJet4Text(std::string_view bytes) {
       out.push_back(static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) |
                                           (static_cast<uint8_t>(bytes[i + 1]) << 8)));
     }
-    if (i < bytes.size()) out.push_back(u'\uFFFD');
+    if (i < bytes.size() && cut == CutUnit::kReplace) out.push_back(u'\uFFFD');
     return out;
   }
   while (i < bytes.size()) {
@@ -36,11 +39,34 @@ std::u16string DecodeJet4Text(std::string_view bytes) {
       out.push_back(static_cast<char16_t>(b | (static_cast<uint8_t>(bytes[i + 1]) << 8)));
       i += 2;
     } else {
-      out.push_back(u'\uFFFD');
+      if (cut == CutUnit::kReplace) out.push_back(u'\uFFFD');
       ++i;
     }
   }
   return out;
+}
+
+std::string Utf16LeBytes(std::u16string_view units) {
+  std::string out(2 * units.size(), '\0');
+  for (size_t i = 0; i < units.size(); ++i) PutU16(out.data() + 2 * i, units[i]);
+  return out;
+}
+
+Status EncodeJet4Text(std::u16string_view units, std::string* out) {
+  if (units.empty() || units.front() != 0xFEFF) {
+    *out = Utf16LeBytes(units);
+    return Status::OK();
+  }
+  for (char16_t unit : units) {
+    if ((unit & 0xFF) == 0) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(unit));
+      return Status::InvalidArgument(std::string("value starts with U+FEFF and contains U+") + hex +
+                                     ", which the file format cannot store together");
+    }
+  }
+  *out = std::string("\xFF\xFE\x00", 3) + Utf16LeBytes(units);
+  return Status::OK();
 }
 
 Status CodePageDecoder::Create(int code_page, std::unique_ptr<CodePageDecoder>* out) {
@@ -74,4 +100,4 @@ std::u16string CodePageDecoder::Decode(std::string_view bytes) const {
   return out;
 }
 
-}  // namespace herbal::driver
+}  // namespace herbal::jet
