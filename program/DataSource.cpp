@@ -8,6 +8,7 @@
 
 #include "common/gb18030.h"
 #include "common/unicode.h"
+#include "herbal/shipped_password.h"
 
 namespace herbal::program {
 namespace {
@@ -97,8 +98,10 @@ AnsiString DatabasePassword(const std::filesystem::path& settings_file) {
       return FromUtf8(TrimBlanks(text.substr(equals + 1)));
     }
   }
-  return kDefaultDatabasePassword;
+  return DefaultDatabasePassword();
 }
+
+AnsiString DefaultDatabasePassword() { return FromUtf8(kShippedDatabasePassword); }
 
 std::filesystem::path SettingsFile() {
   std::filesystem::path executable = ExecutableFile();

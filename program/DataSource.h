@@ -15,7 +15,6 @@ inline constexpr char kDataSourceName[] = "TRQORVA";
 inline constexpr char kAccessDriverName[] = "Microsoft Access Driver (*.mdb)";
 inline constexpr char16_t kConnectionString[] =
     u"Provider=MSDASQL.1;Persist Security Info=False;Data Source=TRQORVA";
-inline constexpr char kDefaultDatabasePassword[] = "031-47273916";
 
 // The directory part of an executable's full path (code page 936): up to the
 // last "/" without it, or up to and including it when it is the first byte
@@ -38,9 +37,13 @@ AnsiString DataSourceAttributes(const AnsiString& directory, const AnsiString& p
 
 // The installation's setting `DatabasePassword`: the value of "Password=" in
 // the [Database] section of `settings_file` (an INI file; blanks around the
-// key and the value ignored; UTF-8 or ASCII), or kDefaultDatabasePassword when
-// the file, the section or the key is absent.
+// key and the value ignored; UTF-8 or ASCII), or DefaultDatabasePassword()
+// when the file, the section or the key is absent.
 AnsiString DatabasePassword(const std::filesystem::path& settings_file);
+
+// The shipped password, the build setting HERBAL_DATABASE_PASSWORD (empty
+// when the shipped database has none), in code page 936.
+AnsiString DefaultDatabasePassword();
 
 // The settings file of this installation: Project1.ini beside the executable.
 std::filesystem::path SettingsFile();

@@ -36,7 +36,7 @@ TEST(DataSourceAttributesTest, EightPairsInOneLine) {
                         Gbk(u"草药") +
                         ";FIL=MS Access;MaxBufferSize=2048;PageTimeout=5;"
                         "Description=TavrelQorva\xCF\xB5\xCD\xB3;PWD=031-47273916";
-  EXPECT_EQ(DataSourceAttributes("/opt/" + Gbk(u"草药"), kDefaultDatabasePassword), expected);
+  EXPECT_EQ(DataSourceAttributes("/opt/" + Gbk(u"草药"), "031-47273916"), expected);
   EXPECT_EQ(DataSourceAttributes("/", "p"),
             "DSN=TRQORVA;DBQ=//TR_QORVA.mdb;DefaultDir=/;FIL=MS Access;MaxBufferSize=2048;"
             "PageTimeout=5;Description=TavrelQorva\xCF\xB5\xCD\xB3;PWD=p");
@@ -68,9 +68,9 @@ TEST(DatabasePasswordTest, ReadFromTheDatabaseSectionOrDefault) {
     AnsiString password;
   };
   const Case cases[] = {
-      {nullptr, kDefaultDatabasePassword},
-      {"", kDefaultDatabasePassword},
-      {"[Other]\nPassword=x\n", kDefaultDatabasePassword},
+      {nullptr, DefaultDatabasePassword()},
+      {"", DefaultDatabasePassword()},
+      {"[Other]\nPassword=x\n", DefaultDatabasePassword()},
       {"[Database]\r\nPassword = new-pass \r\n", "new-pass"},
       {"; comment\n[Database]\nUser=a\nPassword=\xE8\x8D\xAF\n[Other]\nPassword=x\n", Gbk(u"药")},
       {"[Database]\nPassword=\n", ""},

@@ -3,6 +3,7 @@
 #include "common/gb18030.h"
 #include "components/ClassicLook.h"
 #include "components/TApplication.h"
+#include "herbal/version.h"
 #include "program/Maker.h"
 #include "program/ProgramIcon.h"
 #include "program/Unit2.h"
@@ -21,7 +22,7 @@ namespace {
 using herbal::Utf16ToGb18030;
 
 const std::u16string kCaption = u"Tavrel软件--Qorva大全";
-const std::u16string kVersion = u"V3.0.1";
+const std::u16string kVersion = std::u16string(u"V") + herbal::kVersionUtf16;
 
 TToolButton* NewButton(TToolBar* toolbar, const std::u16string& caption, int picture) {
   auto* button = new TToolButton(toolbar);

@@ -12,6 +12,7 @@
 #include "common/unicode.h"
 #include "components/TApplication.h"
 #include "components/TreeOutlineLoader.h"
+#include "herbal/shipped_password.h"
 #include "program/Browsing.h"
 #include "program/DataSource.h"
 #include "program/Unit1.h"
@@ -66,7 +67,7 @@ class BrowsingTest : public ::testing::Test {
   // A new main window, its data source registered, on a database with these
   // tables (with the shipped password unless told otherwise).
   void Start(const std::vector<testing::FixtureTable>& tables,
-             const std::string& password = program::kDefaultDatabasePassword) {
+             const std::string& password = kShippedDatabasePassword) {
     form_.reset();
     WriteHerbalDatabase(database_, tables, password);
     form_ = NewForm<TForm1>(Application, &Form1);
@@ -186,7 +187,7 @@ TEST_F(BrowsingTest, ReadFailuresLeaveTheTreeHiddenAndUnchanged) {
     SCOPED_TRACE(c.what);
     form_.reset();
     WriteHerbalDatabase(database_, {CategoryTable({"a"}), ContentTable({})},
-                        program::kDefaultDatabasePassword);
+                        kShippedDatabasePassword);
     c.arrange(database_, settings_);
     form_.reset();
     form_ = NewForm<TForm1>(Application, &Form1);
@@ -196,7 +197,9 @@ TEST_F(BrowsingTest, ReadFailuresLeaveTheTreeHiddenAndUnchanged) {
     EXPECT_EQ(result.rfind("error: ", 0), 0u) << result;
     EXPECT_NE(result.find(c.expected), std::string::npos) << result;
     EXPECT_EQ(result.find("nope"), std::string::npos) << result;
-    EXPECT_EQ(result.find(program::kDefaultDatabasePassword), std::string::npos) << result;
+    if (*kShippedDatabasePassword != '\0') {
+      EXPECT_EQ(result.find(program::DefaultDatabasePassword()), std::string::npos) << result;
+    }
     EXPECT_EQ(Shape(Tree()), "old{node}");
     EXPECT_FALSE(Tree()->Visible());
     EXPECT_FALSE(form_->ADOConnection1->Connected());

@@ -8,6 +8,7 @@
 #include "common/gb18030.h"
 #include "components/TApplication.h"
 #include "components/testing/RecordingPresenter.h"
+#include "herbal/version.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ TEST_F(MainWindow, IsCreatedHiddenWithItsDesignedSettings) {
 TEST_F(MainWindow, FirstShowRunsTheStartUpStepsBeforeTheWindowIsOnTheScreen) {
   ShowAndWait();
   EXPECT_EQ(steps, (std::vector<std::string>{"6 hidden memo=", "4 hidden memo="}));
-  EXPECT_EQ(form->Caption(), Gb(u"Tavrel软件--Qorva大全V3.0.1"));
+  EXPECT_EQ(form->Caption(), Gb(u"Tavrel软件--Qorva大全V" + std::u16string(herbal::kVersionUtf16)));
   EXPECT_EQ(QPoint(form->Left(), form->Top()), QPoint(132, 152));
   EXPECT_EQ(QSize(form->Width(), form->Height()), QSize(749, 546));
   EXPECT_EQ(QSize(form->ClientWidth(), form->ClientHeight()), QSize(741, 519));

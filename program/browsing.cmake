@@ -5,7 +5,7 @@ add_library(herbal_browsing STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Browsing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DataSource.cpp)
 target_include_directories(herbal_browsing PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(herbal_browsing PUBLIC herbal_common)
+target_link_libraries(herbal_browsing PUBLIC herbal_common PRIVATE herbal_shipped_password)
 
 herbal_test(browsing_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/Browsing_test.cpp ${CMAKE_CURRENT_LIST_DIR}/DataSource_test.cpp
@@ -16,7 +16,7 @@ herbal_test(browsing_test
 # its cases share that database, so they run one at a time.
 herbal_test(browsing_e2e_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/Unit1Browsing_test.cpp
-  LIBS herbal_program herbal_testing
+  LIBS herbal_program herbal_testing herbal_shipped_password
   ENV QT_QPA_PLATFORM=offscreen LC_ALL=C LANG=C
   ONE_AT_A_TIME)
 set_target_properties(browsing_e2e_test PROPERTIES

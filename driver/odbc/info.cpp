@@ -5,6 +5,7 @@
 
 #include "common/unicode.h"
 #include "driver/odbc/environment.h"
+#include "herbal/version.h"
 
 namespace herbal::odbc {
 namespace {
@@ -23,7 +24,7 @@ constexpr SQLUINTEGER kCharConversions = SQL_CVT_CHAR | SQL_CVT_VARCHAR | SQL_CV
 
 constexpr InfoRow kInfo[] = {
     {SQL_DRIVER_NAME, Kind::kText, 0, "libherbalaccessodbc.so"},
-    {SQL_DRIVER_VER, Kind::kText, 0, "03.00.0001"},
+    {SQL_DRIVER_VER, Kind::kText, 0, kOdbcDriverVersion},
     {SQL_DRIVER_ODBC_VER, Kind::kText, 0, "03.00"},
     {SQL_DBMS_NAME, Kind::kText, 0, "ACCESS"},
     {SQL_DBMS_VER, Kind::kText, 0, "04.00.0000"},
