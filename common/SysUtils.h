@@ -3,12 +3,13 @@
 //
 // AnsiString holds 8-bit text in code page 936 (GB18030 bytes: GBK for every
 // GBK character). WideString holds UTF-16. Convert between them only at the
-// edges (Qt, ODBC, file names) with common/gb18030.h.
+// edges (Qt, ODBC, file names), with the two functions below.
 #ifndef HERBAL_COMMON_SYSUTILS_H_
 #define HERBAL_COMMON_SYSUTILS_H_
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 using AnsiString = std::string;
 using WideString = std::u16string;
@@ -23,5 +24,15 @@ class Exception : public std::runtime_error {
 
   AnsiString Message;
 };
+
+namespace herbal {
+
+// GB18030 bytes to UTF-16 and back, as DecodeGb18030 and EncodeGb18030 in
+// common/gb18030.h (invalid input becomes U+FFFD), for the layers that raise
+// exceptions: they throw Exception when ICU cannot convert.
+WideString Gb18030ToUtf16(std::string_view bytes);
+AnsiString Utf16ToGb18030(std::u16string_view text);
+
+}  // namespace herbal
 
 #endif  // HERBAL_COMMON_SYSUTILS_H_

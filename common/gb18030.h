@@ -3,21 +3,28 @@
 // names. They use GB18030, which gives the same bytes as GBK for every GBK
 // character and a four-byte form for every other one, so no character is lost
 // on the way in or out.
+//
+// They return a Status, as the driver and the writer want; the layers that
+// raise exceptions use the wrappers in common/SysUtils.h.
 #ifndef HERBAL_COMMON_GB18030_H_
 #define HERBAL_COMMON_GB18030_H_
 
 #include <string>
 #include <string_view>
 
+#include "common/status.h"
+
 namespace herbal {
 
-// Decodes GB18030 bytes. A byte sequence that is not GB18030 becomes U+FFFD;
-// every valid sequence decodes to exactly one character.
-std::u16string Gb18030ToUtf16(std::string_view bytes);
+// Decodes GB18030 bytes into *out. A byte sequence that is not GB18030 becomes
+// U+FFFD; every valid sequence decodes to exactly one character. Returns
+// NotSupported when ICU cannot convert (it has no GB18030 converter, or the
+// conversion fails inside ICU); *out is then left as it was.
+Status DecodeGb18030(std::string_view bytes, std::u16string* out);
 
-// Encodes UTF-16 as GB18030. An unpaired surrogate becomes the encoding of
-// U+FFFD.
-std::string Utf16ToGb18030(std::u16string_view text);
+// Encodes UTF-16 as GB18030 into *out. An unpaired surrogate becomes the
+// encoding of U+FFFD. Errors as DecodeGb18030.
+Status EncodeGb18030(std::u16string_view text, std::string* out);
 
 }  // namespace herbal
 

@@ -1,6 +1,6 @@
 #include "components/QtText.h"
 
-#include "common/gb18030.h"
+#include "common/SysUtils.h"
 
 QString ToQString(const AnsiString& text) {
   std::u16string wide = herbal::Gb18030ToUtf16(text);

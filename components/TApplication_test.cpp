@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "common/gb18030.h"
+#include "common/SysUtils.h"
 #include "components/testing/RecordingPresenter.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "common/gb18030.h"
+#include "common/SysUtils.h"
 #include "dataaccess/ADODB.h"
 #include "testing/herbal_fixture.h"
 #include "testing/odbc_sandbox.h"

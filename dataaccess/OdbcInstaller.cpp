@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/gb18030.h"
+#include "common/SysUtils.h"
 #include "common/unicode.h"
 #include "dataaccess/OdbcApi.h"
 

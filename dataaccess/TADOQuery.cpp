@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/gb18030.h"
+#include "common/SysUtils.h"
 #include "dataaccess/ADODB.h"
 #include "dataaccess/ConnectionImpl.h"
 #include "dataaccess/OdbcError.h"

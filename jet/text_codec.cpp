@@ -72,7 +72,10 @@ Status EncodeJet4Text(std::u16string_view units, std::string* out) {
 Status CodePageDecoder::Create(int code_page, std::unique_ptr<CodePageDecoder>* out) {
   std::unique_ptr<CodePageDecoder> d(new CodePageDecoder);
   d->code_page_ = code_page;
-  if (code_page != 936) {
+  if (code_page == 936) {
+    std::u16string probe;
+    HERBAL_RETURN_IF_ERROR(DecodeGb18030("936", &probe));
+  } else {
     UErrorCode err = U_ZERO_ERROR;
     std::string name = "windows-" + std::to_string(code_page);
     d->converter_ = ucnv_open(name.c_str(), &err);
@@ -89,7 +92,11 @@ CodePageDecoder::~CodePageDecoder() {
 }
 
 std::u16string CodePageDecoder::Decode(std::string_view bytes) const {
-  if (converter_ == nullptr) return Gb18030ToUtf16(bytes);
+  if (converter_ == nullptr) {
+    std::u16string text;
+    if (!DecodeGb18030(bytes, &text).ok()) return std::u16string(bytes.size(), u'\uFFFD');
+    return text;
+  }
   std::u16string out(bytes.size() * 2 + 2, u'\0');
   UErrorCode err = U_ZERO_ERROR;
   ucnv_resetToUnicode(converter_);

@@ -39,7 +39,8 @@ std::string Utf16LeBytes(std::u16string_view units);
 class CodePageDecoder {
  public:
   // 936 uses GB18030 (a superset of GBK); others use ICU's converter for
-  // "windows-<code_page>". InvalidArgument when ICU knows no such code page.
+  // "windows-<code_page>". InvalidArgument when ICU knows no such code page,
+  // NotSupported when ICU cannot convert GB18030.
   static herbal::Status Create(int code_page, std::unique_ptr<CodePageDecoder>* out);
   ~CodePageDecoder();
   // Bytes that are not valid in the code page become U+FFFD.

@@ -1,6 +1,6 @@
 #include "program/Browsing.h"
 
-#include "common/gb18030.h"
+#include "common/SysUtils.h"
 
 namespace herbal::program {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/gb18030.h"
+#include "common/SysUtils.h"
 
 namespace herbal::program {
 namespace {

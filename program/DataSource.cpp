@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "common/gb18030.h"
+#include "common/SysUtils.h"
 #include "common/unicode.h"
 #include "herbal/shipped_password.h"
 

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "common/gb18030.h"
+#include "common/SysUtils.h"
 
 namespace herbal::program {
 namespace {

@@ -1,6 +1,6 @@
 #include "program/Unit1.h"
 
-#include "common/gb18030.h"
+#include "common/SysUtils.h"
 #include "components/ClassicLook.h"
 #include "components/TApplication.h"
 #include "herbal/version.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "common/gb18030.h"
+#include "common/SysUtils.h"
 #include "components/TreeOutlineLoader.h"
 #include "dataaccess/ADODB.h"
 #include "dataaccess/OdbcInstaller.h"

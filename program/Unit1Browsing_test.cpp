@@ -8,7 +8,7 @@
 #include <fstream>
 #include <functional>
 
-#include "common/gb18030.h"
+#include "common/SysUtils.h"
 #include "common/unicode.h"
 #include "components/TApplication.h"
 #include "components/TreeOutlineLoader.h"

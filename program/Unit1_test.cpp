@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QtTest/QTest>
 
-#include "common/gb18030.h"
+#include "common/SysUtils.h"
 #include "components/TApplication.h"
 #include "components/testing/RecordingPresenter.h"
 #include "herbal/version.h"

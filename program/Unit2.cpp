@@ -1,6 +1,6 @@
 #include "program/Unit2.h"
 
-#include "common/gb18030.h"
+#include "common/SysUtils.h"
 #include "components/ClassicLook.h"
 #include "program/Maker.h"
 #include "program/ProgramIcon.h"

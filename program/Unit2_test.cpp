@@ -7,7 +7,7 @@
 #include <QtTest/QTest>
 #include <functional>
 
-#include "common/gb18030.h"
+#include "common/SysUtils.h"
 #include "components/TApplication.h"
 #include "components/testing/RecordingPresenter.h"
 #include "program/Unit1.h"

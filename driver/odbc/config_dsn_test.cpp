@@ -114,7 +114,8 @@ TEST(ConfigDsnTest, ProgramRegistrationThenConnect) {
 
 TEST(ConfigDsnTest, FolderInTheProgramsCodePage) {
   // The program's strings are GB18030; a folder name sent that way is found.
-  std::string folder = Utf16ToGb18030(Utf8ToUtf16(kSandbox->folder.string()).value());
+  std::string folder;
+  ASSERT_TRUE(EncodeGb18030(Utf8ToUtf16(kSandbox->folder.string()).value(), &folder).ok());
   ASSERT_TRUE(Configure(ODBC_ADD_DSN, ProgramAttributes(folder, kPassword))) << InstallerError();
   EXPECT_EQ(CategoriesOrError(), "解表药|清热药|");
 }

@@ -47,10 +47,13 @@ std::string Slashes(std::string path) {
   return path;
 }
 
-std::u16string DecodePassword(const std::string& bytes) {
+herbal::Status DecodePassword(const std::string& bytes, std::u16string* out) {
   // The 8-bit installer path may carry UTF-8 or the program's GB18030.
-  if (std::optional<std::u16string> utf16 = Utf8ToUtf16(bytes)) return *utf16;
-  return Gb18030ToUtf16(bytes);
+  if (std::optional<std::u16string> utf16 = Utf8ToUtf16(bytes)) {
+    *out = std::move(*utf16);
+    return herbal::Status::OK();
+  }
+  return DecodeGb18030(bytes, out);
 }
 
 }  // namespace
@@ -58,9 +61,11 @@ std::u16string DecodePassword(const std::string& bytes) {
 std::string ResolveDatabasePath(const std::string& dbq, const std::string& default_dir) {
   std::vector<std::string> candidates = {JoinPath(default_dir, dbq),
                                          JoinPath(Slashes(default_dir), Slashes(dbq))};
-  if (!Utf8ToUtf16(dbq + default_dir)) {
-    std::string dbq_utf8 = Utf16ToUtf8(Gb18030ToUtf16(dbq));
-    std::string dir_utf8 = Utf16ToUtf8(Gb18030ToUtf16(default_dir));
+  std::u16string dbq_utf16, dir_utf16;
+  if (!Utf8ToUtf16(dbq + default_dir) && DecodeGb18030(dbq, &dbq_utf16).ok() &&
+      DecodeGb18030(default_dir, &dir_utf16).ok()) {
+    std::string dbq_utf8 = Utf16ToUtf8(dbq_utf16);
+    std::string dir_utf8 = Utf16ToUtf8(dir_utf16);
     candidates.push_back(JoinPath(dir_utf8, dbq_utf8));
     candidates.push_back(JoinPath(Slashes(dir_utf8), Slashes(dbq_utf8)));
   }
@@ -93,7 +98,9 @@ herbal::Status ResolveDataSource(const KeywordList& connection_keys, DataSource*
   const std::string* default_dir = keys.Find("DefaultDir");
   out->options.path = ResolveDatabasePath(*dbq, default_dir ? *default_dir : std::string());
 
-  if (const std::string* pwd = keys.Find("PWD")) out->options.password = DecodePassword(*pwd);
+  if (const std::string* pwd = keys.Find("PWD")) {
+    HERBAL_RETURN_IF_ERROR(DecodePassword(*pwd, &out->options.password));
+  }
 
   if (const std::string* code_page = keys.Find("CodePage"); code_page && !code_page->empty()) {
     int value = 0;

@@ -24,8 +24,9 @@ struct DataSource {
 
 // Resolves the connection string's keys (and those of the DSN it names) into
 // open options. Errors: NotFound when neither names a database file,
-// InvalidArgument for a CodePage that is not a number. The password is never
-// part of an error message.
+// InvalidArgument for a CodePage that is not a number, NotSupported when ICU
+// cannot decode a GB18030 password. The password is never part of an error
+// message.
 herbal::Status ResolveDataSource(const KeywordList& connection_keys, DataSource* out);
 
 // The file path to open for a DBQ value: the value itself when that file
