@@ -1,0 +1,50 @@
+#!/usr/bin/python3
+"""The include check of check_layers.py on small trees, one case a row."""
+
+import os
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_layers  # noqa: E402
+
+# (file, the line it holds, the problem expected or None)
+CASES = [
+    ("driver/core/a.cpp", '#include "writer/coding.h"',
+     "driver/core/a.cpp:1: driver/core includes writer/coding.h of writer, which it may not use"),
+    ("jet/a.h", '  #  include "driver/core/engine.h"',
+     "jet/a.h:1: jet includes driver/core/engine.h of driver/core, which it may not use"),
+    ("dataaccess/a.h", '#include "components/SysUtils.h"',
+     "dataaccess/a.h:1: dataaccess includes components/SysUtils.h of components, which it may "
+     "not use"),
+    ("driver/core/a.cpp", '#include "testing/temp_dir.h"',
+     "driver/core/a.cpp:1: driver/core includes testing/temp_dir.h of testing, which it may not "
+     "use"),
+    ("driver/core/a_test.cpp", '#include "testing/temp_dir.h"', None),
+    ("driver/odbc/testing/client.h", '#include "testing/herbal_fixture.h"', None),
+    ("driver/odbc/a.cpp", '#include "driver/core/engine.h"', None),
+    ("driver/odbc/a.cpp", '#include <writer/coding.h>', None),  # not ours: a system header
+    ("program/a.cpp", '#include "dataaccess/ADODB.h"', None),
+    ("tools/a.cpp", '#include "common/status.h"',
+     "tools/a.cpp: lies outside every layer; add its folder to scripts/check_layers.py"),
+]
+
+
+def main():
+    failures = 0
+    for path, line, expected in CASES:
+        with tempfile.TemporaryDirectory() as root:
+            os.makedirs(os.path.join(root, os.path.dirname(path)))
+            with open(os.path.join(root, path), "w") as f:
+                f.write(line + "\n")
+            problems, _ = check_layers.check(root)
+            want = [expected] if expected else []
+            if problems != want:
+                failures += 1
+                print(f"FAIL {path}: {line}\n  expected {want}\n  got      {problems}")
+    print(f"{len(CASES) - failures} of {len(CASES)} cases pass")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
