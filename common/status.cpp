@@ -31,6 +31,12 @@ std::string Status::ToString() const {
     case Code::kReadOnly:
       kind = "Read-only";
       break;
+    case Code::kUnknownTable:
+      kind = "Unknown table";
+      break;
+    case Code::kUnknownColumn:
+      kind = "Unknown column";
+      break;
   }
   return std::string(kind) + ": " + message_;
 }

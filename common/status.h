@@ -16,7 +16,7 @@ class Status {
  public:
   enum class Code {
     kOk = 0,
-    kNotFound,         // a file, table or column that does not exist
+    kNotFound,         // a file or data source that does not exist
     kCorruption,       // a file whose structures contradict the format
     kNotSupported,     // valid input this code does not handle
     kInvalidArgument,  // input that breaks a stated rule (bad CSV, bad value)
@@ -24,6 +24,8 @@ class Status {
     kSyntaxError,      // SQL text that does not parse
     kAccessDenied,     // a database password that does not match
     kReadOnly,         // a statement that would change the database
+    kUnknownTable,     // a statement names a table the database does not have
+    kUnknownColumn,    // a statement names a column its table does not have
   };
 
   Status() = default;  // OK
@@ -39,6 +41,8 @@ class Status {
   static Status SyntaxError(std::string_view msg) { return Status(Code::kSyntaxError, msg); }
   static Status AccessDenied(std::string_view msg) { return Status(Code::kAccessDenied, msg); }
   static Status ReadOnly(std::string_view msg) { return Status(Code::kReadOnly, msg); }
+  static Status UnknownTable(std::string_view msg) { return Status(Code::kUnknownTable, msg); }
+  static Status UnknownColumn(std::string_view msg) { return Status(Code::kUnknownColumn, msg); }
 
   bool ok() const { return code_ == Code::kOk; }
   Code code() const { return code_; }

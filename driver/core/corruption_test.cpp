@@ -38,6 +38,8 @@ bool CleanError(const Status& s) {
       return s.message().rfind("not an Access file: ", 0) == 0;
     case Status::Code::kNotSupported:
     case Status::Code::kNotFound:
+    case Status::Code::kUnknownTable:
+    case Status::Code::kUnknownColumn:
     case Status::Code::kAccessDenied:
       return !s.message().empty();
     default:

@@ -18,15 +18,15 @@
 //   password). A file without a password opens whatever password is given.
 // - Prepare, Execute, ListTables and ListColumns stat the file first and
 //   read it anew when it changed (inode, size or modification time); so
-//   Execute can fail with NotFound when a new file lacks the table or column,
-//   and with any Open error when it is damaged.
+//   Execute can fail with UnknownTable or UnknownColumn when a new file lacks
+//   the table or column, and with any Open error when it is damaged.
 // - SQL errors: SyntaxError `near "TOKEN": syntax error at character N`,
 //   `unrecognized token: "TOKEN" at character N`, "incomplete SQL
 //   statement", "empty SQL statement", "expression nested too deeply ...";
 //   ReadOnly "the database is read-only: INSERT statements are not allowed"
 //   (likewise UPDATE, DELETE, CREATE, DROP, ALTER); NotSupported "not
 //   supported by this driver: DISTINCT" (TOP, JOIN, GROUP, LIKE, IN, ...);
-//   NotFound "no such table: NAME", "no such column: NAME".
+//   UnknownTable "no such table: NAME", UnknownColumn "no such column: NAME".
 // - Text compares through the database's collation at secondary strength
 //   ('abc' = 'ABC'); a parameter compared with a numeric column compares
 //   numerically when both parse as numbers.
@@ -138,11 +138,12 @@ class Database {
   static herbal::Status Open(const OpenOptions& options, std::unique_ptr<Database>* out);
 
   virtual herbal::Status ListTables(std::vector<TableInfo>* out) = 0;
-  // NotFound when no table has that name (compared without regard to case).
+  // UnknownTable when no table has that name (compared without regard to case).
   virtual herbal::Status ListColumns(std::u16string_view table, std::vector<ColumnInfo>* out) = 0;
   // Parses and checks a statement. Errors: SyntaxError (with the offending
-  // token), ReadOnly (a statement that would write), NotFound (no such table
-  // or column: message names it), NotSupported (valid SQL outside the subset).
+  // token), ReadOnly (a statement that would write), UnknownTable and
+  // UnknownColumn (the message names it), NotSupported (valid SQL outside
+  // the subset).
   virtual herbal::Status Prepare(std::u16string_view sql,
                                  std::unique_ptr<PreparedStatement>* out) = 0;
 };

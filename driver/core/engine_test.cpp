@@ -160,11 +160,13 @@ TEST_F(EngineTest, NamesAndErrors) {
   std::unique_ptr<PreparedStatement> st;
   ASSERT_TRUE(db_->Prepare(u"select type from eh_qorva_type", &st).ok());
   EXPECT_EQ(u"TYPE", st->columns()[0].name);  // as stored
-  EXPECT_EQ(Rows{"Not found: no such table: NOPE"}, Query(u"SELECT * FROM NOPE"));
-  EXPECT_EQ(Rows{"Not found: no such column: 名称"}, Query(u"SELECT 名称 FROM EH_QORVA_CONTENT"));
-  EXPECT_EQ(Rows{"Not found: no such column: X"},
+  EXPECT_EQ(Rows{"Unknown table: no such table: NOPE"}, Query(u"SELECT * FROM NOPE"));
+  EXPECT_EQ(Rows{"Unknown column: no such column: 名称"},
+            Query(u"SELECT 名称 FROM EH_QORVA_CONTENT"));
+  EXPECT_EQ(Rows{"Unknown column: no such column: X"},
             Query(u"SELECT * FROM EH_QORVA_TYPE WHERE X = 1"));
-  EXPECT_EQ(Rows{"Not found: no such column: Y"}, Query(u"SELECT * FROM EH_QORVA_TYPE ORDER BY Y"));
+  EXPECT_EQ(Rows{"Unknown column: no such column: Y"},
+            Query(u"SELECT * FROM EH_QORVA_TYPE ORDER BY Y"));
   EXPECT_EQ(Rows{"Read-only: the database is read-only: DELETE statements are not allowed"},
             Query(u"DELETE FROM EH_QORVA_TYPE"));
 
@@ -174,7 +176,7 @@ TEST_F(EngineTest, NamesAndErrors) {
   for (const TableInfo& t : tables) user += t.system ? 0 : 1;
   EXPECT_EQ(2, user);
   std::vector<ColumnInfo> columns;
-  EXPECT_EQ(Status::Code::kNotFound, db_->ListColumns(u"nope", &columns).code());
+  EXPECT_EQ(Status::Code::kUnknownTable, db_->ListColumns(u"nope", &columns).code());
   ASSERT_TRUE(db_->ListColumns(u"eh_qorva_content", &columns).ok());
   EXPECT_EQ(5u, columns.size());
 }
@@ -229,7 +231,7 @@ TEST_F(EngineTest, SeesTheFileAfterItChanged) {
   Write({{"T", "B Text(10)", "B\nx\n"}});
   std::unique_ptr<ResultSet> gone;
   Status s = st->Execute({}, &gone);
-  EXPECT_EQ(Status::Code::kNotFound, s.code()) << s.ToString();
+  EXPECT_EQ(Status::Code::kUnknownColumn, s.code()) << s.ToString();
   EXPECT_EQ("no such column: A", s.message());
 }
 

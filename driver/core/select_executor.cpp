@@ -206,7 +206,7 @@ Status BindExpr(const TableDef& table, Expr* e) {
         return Status::OK();
       }
     }
-    return Status::NotFound("no such column: " + Utf16ToUtf8(e->text));
+    return Status::UnknownColumn("no such column: " + Utf16ToUtf8(e->text));
   }
   for (Expr& c : e->children) HERBAL_RETURN_IF_ERROR(BindExpr(table, &c));
   return Status::OK();
@@ -219,7 +219,7 @@ Status FindColumn(const TableDef& table, std::u16string_view name, size_t* index
       return Status::OK();
     }
   }
-  return Status::NotFound("no such column: " + Utf16ToUtf8(name));
+  return Status::UnknownColumn("no such column: " + Utf16ToUtf8(name));
 }
 
 // The rows an equality on a text column allows, from the index; nullopt

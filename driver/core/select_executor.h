@@ -23,7 +23,7 @@ namespace herbal::driver {
 
 // Resolves the statement's column names (without regard to case) against
 // `table`, storing indexes in the statement, and returns the result's
-// columns and the projected column indexes. NotFound "no such column: NAME".
+// columns and the projected column indexes. UnknownColumn "no such column: NAME".
 herbal::Status BindSelect(const jet::TableDef& table, SelectStatement* statement,
                           std::vector<ColumnInfo>* columns, std::vector<size_t>* projection);
 

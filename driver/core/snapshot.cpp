@@ -67,7 +67,7 @@ Status Snapshot::FindTable(std::u16string_view name, size_t* index) const {
       return Status::OK();
     }
   }
-  return Status::NotFound("no such table: " + Utf16ToUtf8(name));
+  return Status::UnknownTable("no such table: " + Utf16ToUtf8(name));
 }
 
 Status Snapshot::DataPagesFromLibmdb(const TableDef& def, std::vector<uint32_t>* pages) {

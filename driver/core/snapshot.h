@@ -33,7 +33,7 @@ class Snapshot {
   const std::vector<CatalogTable>& catalog() const { return catalog_; }
 
   // The catalog index of the table named `name` (without regard to case), or
-  // NotFound "no such table: NAME".
+  // UnknownTable "no such table: NAME".
   herbal::Status FindTable(std::u16string_view name, size_t* index) const;
   // The rows of catalog table `index`, read on first use and kept.
   herbal::Status Table(size_t index, TableData** out);

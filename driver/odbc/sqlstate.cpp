@@ -13,6 +13,8 @@ struct StatusRow {
 
 // The one place where a core error kind becomes an SQLSTATE.
 // - NotFound while opening: the file is missing, so no connection (08001).
+// - UnknownTable / UnknownColumn: a statement names a table (42S02) or a
+//   column (42S22) that is not there.
 // - InvalidArgument / Corruption / NotSupported: the file is not one we can
 //   read; ODBC has no closer class than the general error (HY000).
 // - AccessDenied: a refused database password (28000).
@@ -22,7 +24,7 @@ struct StatusRow {
 // - IOError while opening: the file cannot be read, so no connection.
 constexpr StatusRow kStatusTable[] = {
     {Code::kNotFound, ErrorContext::kConnect, "08001"},
-    {Code::kNotFound, ErrorContext::kStatement, "42S02"},  // or 42S22, below
+    {Code::kNotFound, ErrorContext::kStatement, "HY000"},
     {Code::kCorruption, ErrorContext::kConnect, "HY000"},
     {Code::kCorruption, ErrorContext::kStatement, "HY000"},
     {Code::kNotSupported, ErrorContext::kConnect, "HY000"},
@@ -37,6 +39,10 @@ constexpr StatusRow kStatusTable[] = {
     {Code::kAccessDenied, ErrorContext::kStatement, "28000"},
     {Code::kReadOnly, ErrorContext::kConnect, "HY000"},
     {Code::kReadOnly, ErrorContext::kStatement, "42000"},
+    {Code::kUnknownTable, ErrorContext::kConnect, "HY000"},
+    {Code::kUnknownTable, ErrorContext::kStatement, "42S02"},
+    {Code::kUnknownColumn, ErrorContext::kConnect, "HY000"},
+    {Code::kUnknownColumn, ErrorContext::kStatement, "42S22"},
 };
 
 struct DriverRow {
@@ -72,9 +78,6 @@ constexpr DriverRow kDriverTable[] = {
      {"IM002", "Data source name not found and no default driver specified"}},
 };
 
-// The core names what is missing: "no such table: X" or "no such column: X".
-bool IsAboutColumn(std::string_view message) { return message.substr(0, 14) == "no such column"; }
-
 }  // namespace
 
 SqlStateAndText Describe(DriverError error) {
@@ -85,10 +88,6 @@ SqlStateAndText Describe(DriverError error) {
 }
 
 std::string_view SqlStateFor(const herbal::Status& status, ErrorContext context) {
-  if (status.code() == Code::kNotFound && context == ErrorContext::kStatement &&
-      IsAboutColumn(status.message())) {
-    return "42S22";
-  }
   for (const StatusRow& row : kStatusTable) {
     if (row.code == status.code() && row.context == context) return row.sqlstate;
   }

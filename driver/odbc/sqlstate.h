@@ -51,9 +51,8 @@ struct SqlStateAndText {
 // The SQLSTATE and standard text of a boundary condition.
 SqlStateAndText Describe(DriverError error);
 
-// The SQLSTATE for a non-OK core status. A NotFound while running a
-// statement is 42S22 when the core's message is "no such column: ...", else
-// 42S02 ("no such table: ...").
+// The SQLSTATE for a non-OK core status, chosen by its kind and context
+// alone, never by its message.
 std::string_view SqlStateFor(const herbal::Status& status, ErrorContext context);
 
 // The prefix of every message the driver writes, naming the component as
