@@ -1,10 +1,13 @@
 #include "components/ClassicLook.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <QApplication>
 #include <QPalette>
 #include <QStringList>
 #include <QStyle>
 #include <QStyleFactory>
+#include <string>
 
 namespace {
 
@@ -32,20 +35,52 @@ QPalette ClassicPalette() {
   return palette;
 }
 
+// The stand-in Song face with bitmaps for the small sizes.
+constexpr char kBitmapSong[] = "AR PL UMing CN";
+
 // "宋体" and the Song faces of other systems, then any CJK face.
 QStringList SongFamilies() {
   return {QString::fromUtf8("宋体"),
           QStringLiteral("SimSun"),
           QStringLiteral("NSimSun"),
+          QString::fromLatin1(kBitmapSong),
           QStringLiteral("Songti SC"),
           QStringLiteral("Noto Serif CJK SC"),
           QStringLiteral("Source Han Serif SC"),
-          QStringLiteral("AR PL UMing CN"),
           QStringLiteral("Noto Sans CJK SC"),
           QStringLiteral("WenQuanYi Micro Hei")};
 }
 
+// At the sizes the face has bitmaps for, fontconfig is told to use them
+// as they are: no smoothing, the face's own hinting, no auto-hinter.
+// (Debian ships the same rule, switched off, as 25-arphic-uming-bitmaps.)
+std::string BitmapSongRules() {
+  return std::string(R"(<?xml version="1.0"?>
+<fontconfig>
+  <match target="font">
+    <test name="family"><string>)") +
+         kBitmapSong + R"(</string></test>
+    <test name="pixelsize" compare="more_eq"><double>10.5</double></test>
+    <test name="pixelsize" compare="less"><double>16.5</double></test>
+    <edit name="antialias" mode="assign"><bool>false</bool></edit>
+    <edit name="hinting" mode="assign"><bool>true</bool></edit>
+    <edit name="autohint" mode="assign"><bool>false</bool></edit>
+    <edit name="embeddedbitmap" mode="assign"><bool>true</bool></edit>
+  </match>
+</fontconfig>
+)";
+}
+
 }  // namespace
+
+bool PrepareClassicFonts() {
+  if (!FcInit()) return false;
+  FcConfig* config = FcConfigGetCurrent();
+  const std::string rules = BitmapSongRules();
+  return config != nullptr &&
+         FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(rules.c_str()),
+                                        FcTrue) == FcTrue;
+}
 
 void ApplyClassicLook(QApplication& app) {
   // The offscreen platform would otherwise pick Fusion; the program was

@@ -1,13 +1,16 @@
 #include "components/TApplication.h"
 
 #include <cxxabi.h>
-#include <fontconfig/fontconfig.h>
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <typeinfo>
 
@@ -46,9 +49,50 @@ CurrentError DescribeCurrentException() {
   }
 }
 
+// The name Qt is given for the program, which takes no command line.
+constexpr char kQtProgramName[] = "Project1";
+
+QtMessageHandler previous_message_handler = nullptr;
+
+// Passes Qt's messages on while the Qt application object is being made; a
+// fatal one (no display, or no way to reach it) ends the start-up.
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+  if (type != QtFatalMsg) {
+    if (previous_message_handler != nullptr) previous_message_handler(type, context, message);
+    return;
+  }
+  QString program =
+      QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).fileName();
+  if (program.isEmpty()) program = QString::fromLatin1(kQtProgramName);
+  std::fputs(NoDisplayMessage(program.toStdString()).c_str(), stderr);
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+// The texts that Qt itself supplies (the buttons of message boxes, the
+// edit menu of text controls) in Simplified Chinese, from Qt's own
+// translations, whatever the system's language. Without them they stay
+// English.
+void InstallChineseTranslation(QApplication& app) {
+  auto* translator = new QTranslator(&app);
+  if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(translator);
+  } else {
+    delete translator;
+  }
+}
+
 }  // namespace
 
 TApplication* Application = &the_application;
+
+std::string NoDisplayMessage(std::string_view program) {
+  const std::string name(program);
+  return name + ": 无法连接到图形显示，程序不能启动。\n" + name +
+         ": cannot connect to a graphical display; the program cannot start.\n";
+}
 
 AnsiString ApplicationTitleFromPath(const AnsiString& executable_path) {
   QString name = QFileInfo(ToQString(executable_path)).fileName();
@@ -88,18 +132,24 @@ void TApplication::Initialize() {
   if (QApplication::instance() == nullptr) {
     // The program takes no command line; Qt still wants one for itself.
     static int argc = 1;
-    static char name[] = "Project1";
+    static char name[sizeof kQtProgramName];
+    std::memcpy(name, kQtProgramName, sizeof name);
     static char* argv[] = {name, nullptr};
-    // Reading the system's font configuration takes milliseconds and needs
-    // no Qt; it runs while Qt connects to the display and loads its plugins,
-    // so that the first text measurement finds it done (joined at the end
-    // of this block).
-    std::jthread font_configuration([] { FcInit(); });
+    // Reading the system's font configuration (and adding the classic
+    // look's rules to it) takes milliseconds and needs no Qt; it runs while Qt connects to the
+    // display and loads its plugins, so that the first text measurement finds it done (joined at
+    // the end of this block).
+    std::jthread font_configuration([] { PrepareClassicFonts(); });
+    // Without a display Qt gives up with a fatal message and aborts; the
+    // program says why in its own words and ends with exit code 1.
+    previous_message_handler = qInstallMessageHandler(StartupMessageHandler);
     qt_ = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(previous_message_handler);
   }
   auto* app = qobject_cast<QApplication*>(QApplication::instance());
   if (app == nullptr) return;
   app->setQuitOnLastWindowClosed(false);
+  InstallChineseTranslation(*app);
   ApplyClassicLook(*app);
   Title = ApplicationTitleFromPath(ToAnsiString(QApplication::applicationFilePath()));
   QApplication::setApplicationName(ToQString(Title));

@@ -12,6 +12,8 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,6 +38,11 @@ AnsiString ErrorBoxText(const AnsiString& message);
 AnsiString StartupErrorText(const AnsiString& kind, const AnsiString& module, const void* address,
                             const AnsiString& message);
 
+// The message on standard error when there is no display to show the
+// windows on, in Chinese and in English, naming `program` (UTF-8, as is
+// the result). Initialize writes it and ends the process with exit code 1.
+std::string NoDisplayMessage(std::string_view program);
+
 class TApplication : public TObject {
  public:
   TApplication();
@@ -44,7 +51,9 @@ class TApplication : public TObject {
   TApplication& operator=(const TApplication&) = delete;
 
   // Creates the Qt application object (once; later calls do nothing), sets
-  // the classic look and the title.
+  // the classic look, Qt's own texts in Chinese and the title. Without a
+  // display it writes NoDisplayMessage to standard error and ends the
+  // process with exit code 1.
   void Initialize();
 
   // Creates a form of class T, owned by the application until the end of

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "common/SysUtils.h"
@@ -122,6 +123,33 @@ TEST(StartupFailure, ShowsApplicationErrorAndExitsWithCode1) {
       ::testing::ExitedWithCode(1),
       "\\[Application Error\\|Exception EQuiet in module components_test at [0-9A-F]{16}\\.\n"
       "Error creating object\\.  Please verify that the components are installed\\.\\|task\\]");
+}
+
+TEST(StartupWithoutDisplay, SaysSoInChineseAndEnglishAndExitsWithCode1) {
+  EXPECT_EQ(NoDisplayMessage("Project1"),
+            "Project1: 无法连接到图形显示，程序不能启动。\n"
+            "Project1: cannot connect to a graphical display; the program cannot start.\n");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* display;  // null: unset
+  };
+  for (const Case& c : {Case{nullptr}, Case{":999"}}) {
+    EXPECT_EXIT(
+        {
+          setenv("QT_QPA_PLATFORM", "xcb", 1);
+          unsetenv("WAYLAND_DISPLAY");
+          if (c.display != nullptr) {
+            setenv("DISPLAY", c.display, 1);
+          } else {
+            unsetenv("DISPLAY");
+          }
+          Application->Initialize();
+          std::fprintf(stderr, "returned");
+        },
+        ::testing::ExitedWithCode(1),
+        "components_test: cannot connect to a graphical display; the program cannot start")
+        << (c.display != nullptr ? c.display : "(unset)");
+  }
 }
 
 }  // namespace

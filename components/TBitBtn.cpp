@@ -1,5 +1,6 @@
 #include "components/TBitBtn.h"
 
+#include <QKeyEvent>
 #include <QPixmap>
 
 #include "components/QtText.h"
@@ -25,4 +26,16 @@ void TBitBtn::SetGlyph(const char* const* xpm) {
 
 void TBitBtn::Click() {
   if (OnClick) OnClick(this);
+}
+
+void TBitBtn::keyPressEvent(QKeyEvent* event) {
+  // The focused button of a classic window takes Enter as its click; Qt
+  // leaves Enter to default buttons only.
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  if (enter && modifiers == Qt::NoModifier && !event->isAutoRepeat()) {
+    click();
+    return;
+  }
+  QPushButton::keyPressEvent(event);
 }

@@ -1,6 +1,7 @@
 // A push button with a picture left of its caption. It is neither a default
-// nor a cancel button. A click by the user runs OnClick through the default
-// error handler; Click() runs it from code and lets exceptions pass.
+// nor a cancel button, but while it has the keyboard focus Enter clicks it,
+// as Space does. A click by the user runs OnClick through the default error
+// handler; Click() runs it from code and lets exceptions pass.
 #ifndef HERBAL_COMPONENTS_TBITBTN_H_
 #define HERBAL_COMPONENTS_TBITBTN_H_
 
@@ -20,6 +21,9 @@ class TBitBtn : public QPushButton, public TControl {
   void Click();
 
   TNotifyEvent OnClick;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   AnsiString caption_;

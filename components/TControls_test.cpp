@@ -3,6 +3,7 @@
 
 #include <QtTest/QTest>
 
+#include "components/TBitBtn.h"
 #include "components/TEdit.h"
 #include "components/TForm.h"
 #include "components/TPanel.h"
@@ -48,6 +49,34 @@ TEST_F(Controls, ToolbarFlowsVisibleControlsAndHiddenOnesTakeNoRoom) {
   QTest::mouseClick(first, Qt::LeftButton);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "failed.");
+}
+
+TEST_F(Controls, AFocusedBitBtnClicksOnEnterAndSpaceOnly) {
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int clicks;
+  };
+  const Case cases[] = {
+      {Qt::Key_Return, Qt::NoModifier, 1},  {Qt::Key_Enter, Qt::KeypadModifier, 1},
+      {Qt::Key_Space, Qt::NoModifier, 1},   {Qt::Key_Escape, Qt::NoModifier, 0},
+      {Qt::Key_A, Qt::NoModifier, 0},       {Qt::Key_Return, Qt::ControlModifier, 0},
+      {Qt::Key_Return, Qt::AltModifier, 0},
+  };
+  TFormPtr<TForm> form = NewForm<TForm>(Application);
+  auto* button = new TBitBtn(form.get());
+  button->SetBounds(10, 10, 75, 25);
+  int clicks = 0;
+  button->OnClick = [&](TObject*) { ++clicks; };
+  form->Show();
+  button->setFocus();
+  for (const Case& c : cases) {
+    clicks = 0;
+    QTest::keyClick(button, c.key, c.modifiers);
+    EXPECT_EQ(clicks, c.clicks) << c.key << " " << c.modifiers;
+  }
+  EXPECT_FALSE(button->isDefault());
+  EXPECT_FALSE(button->autoDefault());
 }
 
 TEST_F(Controls, SplitterLeftPaneKeepsItsWidthAndTheBarDrags) {

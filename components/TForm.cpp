@@ -1,5 +1,7 @@
 #include "components/TForm.h"
 
+#include <xcb/xcb.h>
+
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -8,6 +10,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
 
 #include "components/QtText.h"
 #include "components/TApplication.h"
@@ -18,6 +21,35 @@ namespace {
 // The frame of a classic Windows window: 4-pixel borders and a 19-pixel
 // caption bar. The windows were designed for it.
 const QMargins kClassicFrame(4, 4 + 19, 4, 4);
+
+// A size increment no screen reaches.
+constexpr int kBeyondAnyScreen = 1 << 15;
+
+// Qt writes the icon name only as _NET_WM_ICON_NAME; pagers and taskbars
+// that predate it read the ICCCM property WM_ICON_NAME.
+void SetIcccmIconName(QWindow* window, const QString& name) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || x11->connection() == nullptr) return;
+  xcb_connection_t* connection = x11->connection();
+  const bool latin1 =
+      std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x100; });
+  xcb_atom_t type = XCB_ATOM_STRING;
+  QByteArray bytes = name.toLatin1();
+  if (!latin1) {
+    const QByteArray utf8_name("UTF8_STRING");
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, utf8_name.size(), utf8_name.constData()),
+        nullptr);
+    if (reply == nullptr) return;
+    type = reply->atom;
+    std::free(reply);
+    bytes = name.toUtf8();
+  }
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()),
+                      XCB_ATOM_WM_ICON_NAME, type, 8, static_cast<uint32_t>(bytes.size()),
+                      bytes.constData());
+  xcb_flush(connection);
+}
 
 }  // namespace
 
@@ -123,14 +155,41 @@ void TForm::ApplyWindowFlags() {
 void TForm::ApplyOuterSize() {
   const QSize client = DesignedClientSize();
   const bool fixed = border_style_ == bsSingle || border_style_ == bsDialog;
+  const QSize none(0, 0);
+  const QSize unlimited(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   if (fixed && !(border_icons_ & biMaximize)) {
     // Without a maximise button the window manager is told the size is fixed.
-    setFixedSize(client);
+    SetSizeHints(client, client, none, none);
+    resize(client);
     return;
   }
-  setMinimumSize(0, 0);
-  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  const bool maximised = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+  if (fixed && !maximised) {
+    // A fixed border with a maximise button. Window managers maximise only
+    // windows that they may resize (openbox: no maximise without resize),
+    // so the size is held by its increments instead: from the designed
+    // size the next one allowed is larger than any screen, and dragging the
+    // frame changes nothing. Maximised, the form lets go of them and the
+    // window manager gives it the screen.
+    SetSizeHints(client, unlimited, client, QSize(kBeyondAnyScreen, kBeyondAnyScreen));
+  } else {
+    SetSizeHints(none, unlimited, none, none);
+  }
   if (WindowState() == wsNormal) resize(client);
+}
+
+void TForm::SetSizeHints(const QSize& minimum, const QSize& maximum, const QSize& base,
+                         const QSize& increment) {
+  setMinimumSize(minimum);
+  setMaximumSize(maximum);
+  setBaseSize(base);
+  setSizeIncrement(increment);
+  // A window created before the form had its increments does not learn
+  // them from the form.
+  if (QWindow* window = windowHandle()) {
+    window->setBaseSize(base);
+    window->setSizeIncrement(increment);
+  }
 }
 
 void TForm::AdoptPlatformFrame() {
@@ -146,14 +205,19 @@ void TForm::AdoptPlatformFrame() {
   ApplyOuterSize();
 }
 
+void TForm::SetIconName(const QString& name) {
+  setWindowIconText(name);
+  if (QWindow* window = windowHandle()) SetIcccmIconName(window, name);
+}
+
 void TForm::Realign() { AlignControls(this, rect()); }
 
 void TForm::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   Realign();
   if (border_style_ == bsSingle && (border_icons_ & biMaximize)) {
-    // A fixed border that can still be maximised: the window manager lets
-    // the user drag the frame, and the form goes back to its size.
+    // A fixed border that can still be maximised, under a window manager
+    // that ignores size increments: the form goes back to its size.
     QTimer::singleShot(0, this, [this] {
       if (isVisible() && WindowState() == wsNormal && size() != DesignedClientSize()) {
         resize(DesignedClientSize());
@@ -173,6 +237,7 @@ bool TForm::event(QEvent* event) {
       AdoptPlatformFrame();
       break;
     case QEvent::WindowStateChange:
+      ApplyOuterSize();
       // Some window managers (openbox) offer minimising to every window,
       // whatever it asks for; a form without a minimise button comes back.
       // A modal dialog would otherwise vanish and leave its owner disabled.
@@ -207,12 +272,16 @@ void TForm::Show() {
     const QRect over(main->Left(), main->Top(), main->Width(), main->Height());
     move(MainFormCenterPosition(over, QSize(Width(), Height())));
   }
+  // The window is created only now, after the move, so that the position
+  // stays that of the frame; then it takes the size hints and the label of
+  // the program's taskbar entry, the application title.
+  winId();
+  ApplyOuterSize();
+  if (Application != nullptr) SetIconName(ToQString(Application->Title));
   TForm* main = Application != nullptr ? Application->MainForm() : nullptr;
   if (modal_loop_ != nullptr && main != nullptr && main != this &&
       main->windowHandle() != nullptr) {
-    // Created only now, after the move, so that the position stays that of
-    // the frame; the window manager keeps the dialog above its main window.
-    winId();
+    // The window manager keeps the dialog above its main window.
     windowHandle()->setTransientParent(main->windowHandle());
   }
   QWidget::show();

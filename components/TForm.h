@@ -11,8 +11,12 @@
 // 132,152 with 749 x 546 outside and a 747 x 521 client area; the About
 // dialog's frame at 310,320 with 392 x 210.)
 //
+// A single fixed border (bsSingle, bsDialog) cannot be dragged to another
+// size; with a maximise button the form can still be maximised.
+//
 // Show() runs OnShow BEFORE the window is on the screen, then applies the
-// position rule, then shows the window. OnShow runs each time a hidden form
+// position rule, then shows the window, labelled for the taskbar with the
+// application title. OnShow runs each time a hidden form
 // is shown by Show or ShowModal; minimising and restoring do not count.
 // Exceptions from OnCreate and OnShow go to the default error handler.
 //
@@ -110,6 +114,10 @@ class TForm : public QWidget, public TWinControl, public TObject {
  private:
   void ApplyWindowFlags();
   void ApplyOuterSize();
+  void SetSizeHints(const QSize& minimum, const QSize& maximum, const QSize& base,
+                    const QSize& increment);
+  // Labels the window's taskbar entry (its icon name).
+  void SetIconName(const QString& name);
   void AdoptPlatformFrame();
   QSize DesignedClientSize() const;
 

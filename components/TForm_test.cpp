@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest/QTest>
 
 #include "components/TApplication.h"
@@ -148,6 +149,59 @@ TEST_F(Form, AFixedBorderWithMaximiseButtonMaximisesAndGoesBack) {
   form->resize(800, 600);
   QTest::qWait(50);
   EXPECT_EQ(form->size(), QSize(741, 519));
+}
+
+// What the window manager is told about the size: a fixed border holds
+// it (by minimum = maximum, or, where it must stay maximisable, by size
+// increments no screen reaches); maximised, it lets go.
+TEST_F(Form, SizeHintsHoldAFixedBorderAndLetGoWhenMaximised) {
+  const QSize client(741, 519);
+  const QSize none(0, 0);
+  struct Case {
+    const char* what;
+    TFormBorderStyle border;
+    TBorderIcons icons;
+    QSize minimum, maximum, base;
+    bool held_by_increments;
+  };
+  const Case cases[] = {
+      {"sizeable", bsSizeable, biSystemMenu | biMinimize | biMaximize, none,
+       QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), none, false},
+      {"single, maximisable", bsSingle, biSystemMenu | biMinimize | biMaximize, client,
+       QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), client, true},
+      {"single, close button only", bsSingle, biSystemMenu, client, client, none, false},
+  };
+  for (const Case& c : cases) {
+    TFormPtr<TForm> form = NewForm<TForm>(Application);
+    form->SetBounds(132, 152, 749, 546);
+    form->SetBorderStyle(c.border);
+    form->SetBorderIcons(c.icons);
+    form->Show();
+    EXPECT_EQ(form->minimumSize(), c.minimum) << c.what;
+    EXPECT_EQ(form->maximumSize(), c.maximum) << c.what;
+    EXPECT_EQ(form->baseSize(), c.base) << c.what;
+    ASSERT_NE(form->windowHandle(), nullptr);
+    const QSize increment = form->windowHandle()->sizeIncrement();
+    EXPECT_EQ(increment.width() > 16384 && increment.height() > 16384, c.held_by_increments)
+        << c.what;
+    if (!(c.icons & biMaximize)) continue;
+    form->SetWindowState(wsMaximized);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->ClientWidth() > 741; }, 2000)) << c.what;
+    EXPECT_EQ(form->minimumSize(), none) << c.what;
+    EXPECT_EQ(form->windowHandle()->sizeIncrement(), none) << c.what;
+    form->SetWindowState(wsNormal);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->ClientWidth() == 741; }, 2000)) << c.what;
+    EXPECT_EQ(form->minimumSize(), c.minimum) << c.what;
+    EXPECT_EQ(form->windowHandle()->sizeIncrement(), increment) << c.what;
+  }
+}
+
+TEST_F(Form, TheTaskbarEntryIsLabelledWithTheApplicationTitle) {
+  TFormPtr<TForm> form = NewForm<TForm>(Application);
+  form->SetCaption("Caption");
+  form->Show();
+  EXPECT_EQ(form->windowIconText(), QStringLiteral("components_test"));
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Caption"));
 }
 
 TEST_F(Form, AFormWithoutMinimiseButtonComesBackWhenTheWindowManagerMinimisesIt) {

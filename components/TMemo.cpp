@@ -1,7 +1,13 @@
 #include "components/TMemo.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <algorithm>
 #include <vector>
 
 #include "components/QtText.h"
@@ -62,6 +68,17 @@ QString ForDisplay(const AnsiString& text) {
   return shown;
 }
 
+// A command's name as Qt translates it for its text controls, with the
+// access key of the classic edit menu appended where the translation has
+// none ("删除" becomes "删除(&D)"; English "Delete" becomes "&Delete").
+QString MenuText(const char* source, char access_key) {
+  QString text = QCoreApplication::translate("QWidgetTextControl", source);
+  if (text.contains(QLatin1Char('&'))) return text;
+  const qsizetype at = text.indexOf(QLatin1Char(access_key), 0, Qt::CaseInsensitive);
+  if (at >= 0) return text.insert(at, QLatin1Char('&'));
+  return text + QStringLiteral("(&") + QLatin1Char(access_key) + QLatin1Char(')');
+}
+
 }  // namespace
 
 TMemo::TMemo(QWidget* parent)
@@ -104,4 +121,37 @@ void TMemo::SetScrollBars(TScrollStyle style) {
   // Hidden scroll bars still take the wheel and the keyboard's scrolling.
   setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
+QMenu* TMemo::CreateEditMenu() {
+  auto* menu = new QMenu(this);
+  const bool editable = !isReadOnly();
+  const bool selection = textCursor().hasSelection();
+  const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
+  const bool pastable = clipboard != nullptr && clipboard->hasText();
+  const int length = document()->characterCount() - 1;  // without the last paragraph end
+  QTextCursor all = textCursor();
+  const bool all_selected = std::min(all.selectionStart(), all.selectionEnd()) == 0 &&
+                            std::max(all.selectionStart(), all.selectionEnd()) == length;
+  auto add = [&](const char* source, char access_key, bool enabled, auto action) {
+    QAction* item = menu->addAction(MenuText(source, access_key));
+    item->setEnabled(enabled);
+    QObject::connect(item, &QAction::triggered, this, action);
+  };
+  add("&Undo", 'U', editable && isUndoRedoEnabled() && document()->isUndoAvailable(),
+      [this] { undo(); });
+  menu->addSeparator();
+  add("Cu&t", 'T', editable && selection, [this] { cut(); });
+  add("&Copy", 'C', selection, [this] { copy(); });
+  add("&Paste", 'P', editable && pastable, [this] { paste(); });
+  add("Delete", 'D', editable && selection, [this] { textCursor().removeSelectedText(); });
+  menu->addSeparator();
+  add("Select All", 'A', !all_selected, [this] { selectAll(); });
+  return menu;
+}
+
+void TMemo::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = CreateEditMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
 }

@@ -5,9 +5,15 @@
 // sees joined with CR LF. Setting a text equal to the current one changes
 // nothing: caret, selection and scroll position stay. Without scroll bars
 // the wheel and the keyboard still move through a long text.
+//
+// The right mouse button opens the classic edit menu: Undo, Cut, Copy,
+// Paste, Delete and Select All, in Qt's translation of their names, each
+// with its access key; those that cannot act now are greyed (a read-only
+// memo offers only Copy of a selection and Select All).
 #ifndef HERBAL_COMPONENTS_TMEMO_H_
 #define HERBAL_COMPONENTS_TMEMO_H_
 
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <memory>
 
@@ -34,6 +40,12 @@ class TMemo : public QPlainTextEdit, public TControl {
   void SetWordWrap(bool wrap);
   TScrollStyle ScrollBars() const { return scroll_bars_; }
   void SetScrollBars(TScrollStyle style);
+
+  // The edit menu for the memo's present state; the caller owns it.
+  QMenu* CreateEditMenu();
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   AnsiString text_;

@@ -36,10 +36,11 @@ void TToolButton::SetAutoSize(bool auto_size) {
 
 int TToolButton::ButtonWidth() const {
   if (!auto_size_) return toolbar_->ButtonWidth();
-  // The caption's width and a margin of 4 pixels on either side, at least
-  // as wide as the picture with its margin.
+  // The classic toolbar makes a self-sizing button 13 pixels wider than its
+  // caption (or its picture, when that is wider).
+  constexpr int kAutoSizeMargin = 13;
   const int text_width = QFontMetrics(font()).horizontalAdvance(text());
-  return std::max(text_width + 8, iconSize().width() + 8);
+  return std::max(text_width, iconSize().width()) + kAutoSizeMargin;
 }
 
 void TToolButton::Click() {

@@ -23,7 +23,8 @@ class TToolButton : public QToolButton, public TControl {
   void SetCaption(const AnsiString& caption);
   int ImageIndex() const { return image_index_; }
   void SetImageIndex(int index);
-  // A self-sizing button is as wide as its caption needs.
+  // A self-sizing button is as wide as its caption (or picture) and the
+  // classic margins: 13 pixels.
   bool AutoSize() const { return auto_size_; }
   void SetAutoSize(bool auto_size);
 

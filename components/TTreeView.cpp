@@ -116,18 +116,26 @@ class TTreeView::Delegate : public QStyledItemDelegate {
                                   show_selection ? QPalette::HighlightedText : QPalette::Text));
     painter->drawText(text_rect.adjusted(kTextPadding, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                       text);
-    if (view_->hasFocus() && view_->currentIndex() == index) {
-      QStyleOptionFocusRect focus;
-      focus.initFrom(view_);
-      focus.rect = text_rect;
-      focus.backgroundColor = palette.color(QPalette::Highlight);
-      view_->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, view_);
-    }
+    if (view_->hasFocus() && view_->currentIndex() == index) DrawFocusRect(painter, text_rect);
   }
 
   int PictureWidth() const { return view_->Images() != nullptr ? kPictureSize + kPictureGap : 0; }
 
  private:
+  // The classic focus rectangle: a dotted black line just inside `r`,
+  // every other pixel set, starting at its top left corner.
+  static void DrawFocusRect(QPainter* painter, const QRect& r) {
+    painter->save();
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QBrush(Qt::black, Qt::Dense4Pattern));
+    painter->setBrushOrigin(r.left() + 1, r.top());  // the pattern's first dot is clear
+    painter->drawRect(r.left(), r.top(), r.width(), 1);
+    painter->drawRect(r.left(), r.bottom(), r.width(), 1);
+    painter->drawRect(r.left(), r.top() + 1, 1, r.height() - 2);
+    painter->drawRect(r.right(), r.top() + 1, 1, r.height() - 2);
+    painter->restore();
+  }
+
   TTreeView* view_;
 };
 

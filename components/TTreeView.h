@@ -1,8 +1,9 @@
 // A tree view over TTreeNodes, in the classic style: lines, expand buttons,
 // lines at the root, 19 pixels of indent per level. Node texts cannot be
 // edited; nodes are never sorted; selecting a node does not expand it.
-// While the view does not have the focus its selection is not shown. A node
-// text that does not fit shows in a tooltip.
+// While the view does not have the focus its selection is not shown; while
+// it has it, the current node's text has a dotted black focus rectangle. A
+// node text that does not fit shows in a tooltip.
 //
 // Pictures: each time a node is painted, OnGetImageIndex(view, node) runs
 // and the node is drawn with its ImageIndex, or with its SelectedIndex while

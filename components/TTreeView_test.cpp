@@ -191,8 +191,21 @@ TEST_F(TreeView, HidesItsSelectionWithoutFocusAndShowsTextsThatDoNotFitInAToolti
   };
   ASSERT_TRUE(tree->hasFocus());
   EXPECT_EQ(text_colour(), tree->palette().color(QPalette::Active, QPalette::Highlight));
+  // The focus rectangle: dotted black along the top of the highlighted text.
+  auto focus_edge = [&] {
+    const QImage shot = tree->viewport()->grab().toImage();
+    const QRect r = tree->NodeRect(roots);
+    QString dots;
+    for (int x = r.left(); x < r.left() + 8; ++x) {
+      const QColor c = shot.pixelColor(x, r.top() + 1);
+      dots += c == Qt::black ? QLatin1Char('#') : QLatin1Char('.');
+    }
+    return dots;
+  };
+  EXPECT_EQ(focus_edge(), QStringLiteral("#.#.#.#."));
   tree->clearFocus();
   EXPECT_EQ(text_colour(), tree->palette().color(QPalette::Base));
+  EXPECT_EQ(focus_edge(), QStringLiteral("........"));
 
   TTreeNode* wide = tree->Items()->Add(nullptr, AnsiString(80, 'w'));
   auto tip_at = [&](const TTreeNode* node) {

@@ -131,7 +131,7 @@ TEST_F(MainWindow, ShowsFourButtonsInOrderAndHiddenControlsTakeNoRoom) {
     EXPECT_EQ(e.button->x(), e.left);
     EXPECT_EQ(e.button->height(), 36);
   }
-  EXPECT_NEAR(about_width, 59, 6);  // sized to its caption in the window font
+  EXPECT_EQ(about_width, 59);  // sized to its caption in the window font
   for (QWidget* hidden : std::initializer_list<QWidget*>{form->ToolButton4, form->ToolButton6,
                                                          form->Edit1, form->Edit2}) {
     EXPECT_FALSE(hidden->isVisible());

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <functional>
@@ -78,6 +80,12 @@ TEST_F(AboutDialog, OpensModallyOverTheMainWindowWithItsTextAndFocus) {
     EXPECT_EQ(dialog->Memo1->Lines()->Strings(1), "");
     EXPECT_FALSE(dialog->Memo1->ReadOnly());
     EXPECT_EQ(dialog->Memo1->geometry(), QRect(56, 21, 273, 105));
+    // All five lines are on show: the last one ends inside the memo.
+    QTextCursor end = dialog->Memo1->textCursor();
+    end.movePosition(QTextCursor::End);
+    EXPECT_LE(dialog->Memo1->cursorRect(end).bottom(), dialog->Memo1->viewport()->height());
+    EXPECT_EQ(dialog->Memo1->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(dialog->Memo1->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(dialog->BitBtn1->geometry(), QRect(272, 136, 75, 25));
     EXPECT_EQ(dialog->BitBtn1->Caption(), Gb(u"关闭"));
     EXPECT_FALSE(dialog->BitBtn1->isDefault());

@@ -7,14 +7,14 @@ packages=(
   build-essential cmake pkg-config ninja-build
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libqt6sql6-odbc qt6-qpa-plugins
-  libgl-dev
+  qt6-base-dev libqt6sql6-odbc qt6-qpa-plugins qt6-translations-l10n
+  libgl-dev libxcb1-dev
   mdbtools mdbtools-dev libglib2.0-dev odbc-mdbtools
   unixodbc unixodbc-dev odbcinst
   libicu-dev
   libsqliteodbc sqlite3 libsqlite3-dev
   python3-pyodbc python3-icu
-  fonts-noto-cjk libfontconfig-dev
+  fonts-noto-cjk fonts-arphic-uming libfontconfig-dev
   xvfb xauth openbox x11-utils imagemagick xdotool
 )
 
