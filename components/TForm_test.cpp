@@ -139,16 +139,14 @@ TEST_F(Form, AFixedBorderWithMaximiseButtonMaximisesAndGoesBack) {
   form->SetBorderStyle(bsSingle);
   form->Show();
   form->SetWindowState(wsMaximized);
-  QTest::qWait(50);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->ClientWidth() > 741; })) << form->ClientWidth();
   EXPECT_EQ(form->WindowState(), wsMaximized);
-  EXPECT_GT(form->ClientWidth(), 741);
   form->SetWindowState(wsNormal);
-  QTest::qWait(50);
-  EXPECT_EQ(form->ClientWidth(), 741);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->ClientWidth() == 741; })) << form->ClientWidth();
   // A drag of the frame is undone.
   form->resize(800, 600);
-  QTest::qWait(50);
-  EXPECT_EQ(form->size(), QSize(741, 519));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->size() == QSize(741, 519); }))
+      << form->size().width() << "x" << form->size().height();
 }
 
 // What the window manager is told about the size: a fixed border holds
@@ -215,15 +213,15 @@ TEST_F(Form, AFormWithoutMinimiseButtonComesBackWhenTheWindowManagerMinimisesIt)
     form->Show();
     // As a window manager's minimise arrives: not through SetWindowState.
     form->setWindowState(Qt::WindowMinimized);
-    QTest::qWait(50);
-    EXPECT_EQ(form->WindowState(), c.after) << c.icons;
+    ASSERT_TRUE(RunQueuedEvents());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->WindowState() == c.after; })) << c.icons;
   }
   // The program itself may still minimise such a form.
   TFormPtr<TForm> form = NewForm<TForm>(Application);
   form->SetBorderIcons(biSystemMenu);
   form->Show();
   form->SetWindowState(wsMinimized);
-  QTest::qWait(50);
+  ASSERT_TRUE(RunQueuedEvents());
   EXPECT_EQ(form->WindowState(), wsMinimized);
 }
 

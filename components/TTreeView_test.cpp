@@ -34,7 +34,7 @@ class TreeView : public ComponentTest {
     };
     form->Show();
     tree->setFocus();
-    QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   }
   void TearDown() override {
     form.reset();

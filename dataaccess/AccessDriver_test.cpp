@@ -82,12 +82,14 @@ TEST_F(AccessDriverTest, FailedOpensCarryTheDriversDescription) {
   WriteHerbalDatabase(database_, {CategoryTable({"a"})}, "right-password");
   std::ofstream(sandbox_.directory() / "text.mdb") << "not a database, just text\n";
   struct Case {
-    std::string dbq, password, must_contain;
+    std::string dbq, password, message;
   };
+  const std::string missing = (sandbox_.directory() / "missing.mdb").string();
   const Case cases[] = {
-      {(sandbox_.directory() / "missing.mdb").string(), "", "missing.mdb"},
-      {database_.string(), "wrong-password", ""},
-      {(sandbox_.directory() / "text.mdb").string(), "", ""},
+      {missing, "", "[Herbal][Access Driver]database file not found: " + missing},
+      {database_.string(), "wrong-password", "[Herbal][Access Driver]wrong database password"},
+      {(sandbox_.directory() / "text.mdb").string(), "",
+       "[Herbal][Access Driver]not an Access file: page 0 has 26 bytes, at least 160 expected"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -97,9 +99,7 @@ TEST_F(AccessDriverTest, FailedOpensCarryTheDriversDescription) {
     connection_.ConnectionString =
         u"Provider=MSDASQL.1;Data Source=" + std::u16string(name.begin(), name.end());
     AnsiString message = OpenFailure();
-    if (!c.must_contain.empty()) {
-      EXPECT_NE(message.find(c.must_contain), AnsiString::npos) << message;
-    }
+    EXPECT_EQ(message, c.message);
     EXPECT_EQ(message.find("-password"), AnsiString::npos) << "password shown: " << message;
   }
 }

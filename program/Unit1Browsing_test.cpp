@@ -173,15 +173,17 @@ TEST_F(BrowsingTest, ReadFailuresLeaveTheTreeHiddenAndUnchanged) {
     std::function<void(const std::filesystem::path& database,
                        const std::filesystem::path& settings)>
         arrange;
-    std::string expected;  // a part of the message
+    std::string expected;  // the message the error shows
   };
   const Case cases[] = {
       {"missing file", [](auto& database, auto&) { std::filesystem::remove(database); },
-       "TR_QORVA.mdb"},
+       "[Herbal][Access Driver]database file not found: " + database_.string()},
       {"wrong password",
-       [](auto&, auto& settings) { std::ofstream(settings) << "[Database]\nPassword=nope\n"; }, ""},
+       [](auto&, auto& settings) { std::ofstream(settings) << "[Database]\nPassword=nope\n"; },
+       "[Herbal][Access Driver]wrong database password"},
       {"not an Access file",
-       [](auto& database, auto&) { std::ofstream(database) << "just some text\n"; }, ""},
+       [](auto& database, auto&) { std::ofstream(database) << "just some text\n"; },
+       "[Herbal][Access Driver]not an Access file: page 0 has 15 bytes, at least 160 expected"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -194,8 +196,7 @@ TEST_F(BrowsingTest, ReadFailuresLeaveTheTreeHiddenAndUnchanged) {
     form_->ToolButton6Click(nullptr);
     LoadTreeFromOutline(*Tree()->Items(), "old\r\n\tnode");
     std::string result = Build();
-    EXPECT_EQ(result.rfind("error: ", 0), 0u) << result;
-    EXPECT_NE(result.find(c.expected), std::string::npos) << result;
+    EXPECT_EQ(result, "error: " + c.expected);
     EXPECT_EQ(result.find("nope"), std::string::npos) << result;
     if (*kShippedDatabasePassword != '\0') {
       EXPECT_EQ(result.find(program::DefaultDatabasePassword()), std::string::npos) << result;

@@ -175,8 +175,7 @@ TEST_F(MainWindow, QueryAndMaintenanceButtonsChangeNothing) {
 TEST_F(MainWindow, MaximisingStretchesBarsAndKeepsTheTreeAndMiddlePanelWidths) {
   ShowAndWait();
   form->SetWindowState(wsMaximized);
-  QTest::qWait(50);
-  ASSERT_GT(form->ClientWidth(), 741);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ClientWidth() > 741; })) << form->ClientWidth();
   EXPECT_EQ(form->ToolBar1->width(), form->ClientWidth());
   EXPECT_EQ(form->StatusBar1->width(), form->ClientWidth());
   EXPECT_EQ(form->StatusBar1->PanelRect(1).left(), 100);
@@ -184,8 +183,7 @@ TEST_F(MainWindow, MaximisingStretchesBarsAndKeepsTheTreeAndMiddlePanelWidths) {
   EXPECT_EQ(form->TreeView1->width(), 204);
   EXPECT_EQ(form->Memo1->width(), form->ClientWidth() - 4 - 208);
   form->SetWindowState(wsNormal);
-  QTest::qWait(50);
-  EXPECT_EQ(form->ClientWidth(), 741);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->ClientWidth() == 741; })) << form->ClientWidth();
   EXPECT_EQ(form->Memo1->width(), 529);
 }
 

@@ -111,7 +111,7 @@ TEST_F(AboutDialog, TypedTextIsGoneOnReopeningAndAltF4Closes) {
 
 TEST_F(AboutDialog, IsCentredOverAMaximisedMainWindow) {
   main->SetWindowState(wsMaximized);
-  QTest::qWait(50);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main->ClientWidth() > 741; })) << main->ClientWidth();
   const QPoint expected = MainFormCenterPosition(
       QRect(main->Left(), main->Top(), main->Width(), main->Height()), QSize(392, 210));
   WhileOpen([&](TForm2* dialog) {

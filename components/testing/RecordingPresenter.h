@@ -1,10 +1,13 @@
 // Test helpers: a message presenter that records the boxes instead of
-// showing them, and a fixture base that initialises the application once.
+// showing them, and a fixture base that initialises the application once and
+// waits for what the event loop has queued.
 #ifndef HERBAL_COMPONENTS_TESTING_RECORDINGPRESENTER_H_
 #define HERBAL_COMPONENTS_TESTING_RECORDINGPRESENTER_H_
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+#include <QtTest/QTest>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -47,6 +50,14 @@ class ComponentTest : public ::testing::Test {
   // Calls `on_show` whenever a box is shown (to look at the screen then).
   void OnBox(std::function<void()> on_show) {
     SetMessagePresenter(std::make_unique<RecordingPresenter>(&boxes, std::move(on_show)));
+  }
+  // Returns true once the event loop has run everything queued before the
+  // call (what a form does "later", with a zero-time timer, has then been
+  // done); false if that takes longer than five seconds.
+  static bool RunQueuedEvents() {
+    bool reached = false;
+    QTimer::singleShot(0, [&reached] { reached = true; });
+    return QTest::qWaitFor([&reached] { return reached; });
   }
 
   std::vector<RecordedBox> boxes;
