@@ -37,6 +37,9 @@ std::string Status::ToString() const {
     case Code::kUnknownColumn:
       kind = "Unknown column";
       break;
+    case Code::kTimeout:
+      kind = "Timeout";
+      break;
   }
   return std::string(kind) + ": " + message_;
 }

@@ -26,6 +26,7 @@ class Status {
     kReadOnly,         // a statement that would change the database
     kUnknownTable,     // a statement names a table the database does not have
     kUnknownColumn,    // a statement names a column its table does not have
+    kTimeout,          // a statement stopped when it ran past its time limit
   };
 
   Status() = default;  // OK
@@ -43,6 +44,7 @@ class Status {
   static Status ReadOnly(std::string_view msg) { return Status(Code::kReadOnly, msg); }
   static Status UnknownTable(std::string_view msg) { return Status(Code::kUnknownTable, msg); }
   static Status UnknownColumn(std::string_view msg) { return Status(Code::kUnknownColumn, msg); }
+  static Status Timeout(std::string_view msg) { return Status(Code::kTimeout, msg); }
 
   bool ok() const { return code_ == Code::kOk; }
   Code code() const { return code_; }

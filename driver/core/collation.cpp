@@ -29,6 +29,13 @@ int Collation::Compare(std::u16string_view a, std::u16string_view b) const {
   return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
 }
 
+int Collation::CompareUtf8(std::string_view a, std::string_view b) const {
+  UErrorCode err = U_ZERO_ERROR;
+  UCollationResult r = ucol_strcollUTF8(collator_, a.data(), static_cast<int32_t>(a.size()),
+                                        b.data(), static_cast<int32_t>(b.size()), &err);
+  return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
+}
+
 std::string Collation::SortKey(std::u16string_view text) const {
   std::string key(text.size() * 4 + 16, '\0');
   for (;;) {

@@ -27,6 +27,8 @@ class Collation {
 
   // <0, 0, >0 as a orders before, equal to, after b.
   int Compare(std::u16string_view a, std::u16string_view b) const;
+  // The same for UTF-8 text (malformed bytes compare as U+FFFD).
+  int CompareUtf8(std::string_view a, std::string_view b) const;
   // A byte string whose memcmp order is Compare's order; equal keys mean
   // equal texts.
   std::string SortKey(std::u16string_view text) const;

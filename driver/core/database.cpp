@@ -116,6 +116,32 @@ class DatabaseImpl : public Database {
     return Status::OK();
   }
 
+  Status Refresh(uint64_t* generation) override {
+    HERBAL_RETURN_IF_ERROR(connection_->Refresh());
+    *generation = connection_->generation();
+    return Status::OK();
+  }
+
+  void Tables(std::vector<TableSchema>* out) const override {
+    out->clear();
+    if (connection_->snapshot() == nullptr) return;
+    for (const CatalogTable& t : connection_->snapshot()->catalog()) {
+      TableSchema schema{{t.def.name, t.def.system}, {}};
+      for (const ColumnDef& c : t.def.columns) schema.columns.push_back(DescribeColumn(c));
+      out->push_back(std::move(schema));
+    }
+  }
+
+  Status Rows(size_t index, TableData** out) override {
+    Snapshot* s = connection_->snapshot();
+    if (s == nullptr || index >= s->catalog().size()) {
+      return Status::UnknownTable("no such table: number " + std::to_string(index));
+    }
+    return s->Table(index, out);
+  }
+
+  const Collation& collation() const override { return connection_->snapshot()->collation(); }
+
  private:
   std::shared_ptr<Connection> connection_;
 };

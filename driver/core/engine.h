@@ -47,6 +47,9 @@
 
 namespace herbal::driver {
 
+class Collation;
+class TableData;
+
 // The column types of an Access table, as the ODBC boundary reports them.
 enum class ColumnType {
   kBoolean,
@@ -63,6 +66,7 @@ enum class ColumnType {
   kMemo,  // long text
   kGuid,
   kNumeric,
+  kBigInt,  // 64-bit: only computed results (Access tables have none)
 };
 
 struct ColumnInfo {
@@ -70,11 +74,20 @@ struct ColumnInfo {
   ColumnType type;
   uint32_t size = 0;  // Text: characters; Binary: bytes; else 0
   bool nullable = true;
+  bool operator==(const ColumnInfo&) const = default;
 };
 
 struct TableInfo {
   std::u16string name;
   bool system = false;  // MSys* and other tables with the system flag
+  bool operator==(const TableInfo&) const = default;
+};
+
+// A table with its columns, as one state of the file holds it.
+struct TableSchema {
+  TableInfo table;
+  std::vector<ColumnInfo> columns;
+  bool operator==(const TableSchema&) const = default;
 };
 
 // One value of a result. Everything but Binary and OLE is rendered as text:
@@ -146,6 +159,21 @@ class Database {
   // the subset).
   virtual herbal::Status Prepare(std::u16string_view sql,
                                  std::unique_ptr<PreparedStatement>* out) = 0;
+
+  // For a query engine over the file (driver/sql/), which works on one state
+  // of the file at a time:
+  // - Refresh stats the file and reads it anew when it changed (errors as
+  //   Open); *generation counts the states read, so it changes exactly when
+  //   the state does (ListTables, ListColumns and Prepare refresh too).
+  // - Tables lists the current state's tables with their columns in catalog
+  //   order, without statting the file.
+  // - Rows gives the rows of table `index` of that list, read on first use;
+  //   the pointer stays valid until a refresh reads a new state.
+  // - collation() orders the current state's text.
+  virtual herbal::Status Refresh(uint64_t* generation) = 0;
+  virtual void Tables(std::vector<TableSchema>* out) const = 0;
+  virtual herbal::Status Rows(size_t index, TableData** out) = 0;
+  virtual const Collation& collation() const = 0;
 };
 
 }  // namespace herbal::driver

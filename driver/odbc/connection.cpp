@@ -16,9 +16,9 @@ SQLRETURN Connection::Connect(const KeywordList& keys) {
   if (connected()) return diagnostics().Fail(DriverError::kConnectionInUse);
   DataSource source;
   herbal::Status status = ResolveDataSource(keys, &source);
-  if (status.ok()) status = driver::Database::Open(source.options, &database_);
+  if (status.ok()) status = driver::sql::Engine::Open(source.options, &engine_);
   if (!status.ok()) {
-    database_.reset();
+    engine_.reset();
     return diagnostics().Fail(status, ErrorContext::kConnect);
   }
   data_source_name_ = source.name;
@@ -47,7 +47,7 @@ std::string Connection::OutConnectionString() const {
 SQLRETURN Connection::Disconnect() {
   if (!connected()) return diagnostics().Fail(DriverError::kConnectionNotOpen);
   statements_.clear();
-  database_.reset();
+  engine_.reset();
   data_source_name_.clear();
   database_path_.clear();
   return SQL_SUCCESS;

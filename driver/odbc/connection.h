@@ -1,5 +1,5 @@
-// A connection handle: one open Access file (through the driver core) and
-// the statements allocated on it, which it owns. All calls on a connection
+// A connection handle: one open Access file (through the query engine,
+// driver/sql/) and the statements allocated on it, which it owns. All calls on a connection
 // and its statements hold its mutex, so the core sees one thread at a time.
 #ifndef HERBAL_DRIVER_ODBC_CONNECTION_H_
 #define HERBAL_DRIVER_ODBC_CONNECTION_H_
@@ -12,6 +12,7 @@
 #include "driver/core/engine.h"
 #include "driver/odbc/handle.h"
 #include "driver/odbc/keyword_list.h"
+#include "driver/sql/engine.h"
 
 namespace herbal::odbc {
 
@@ -28,9 +29,10 @@ class Connection : public Handle {
   Environment* environment() const { return environment_; }
   std::mutex& mutex() { return mutex_; }
 
-  bool connected() const { return database_ != nullptr; }
+  bool connected() const { return engine_ != nullptr; }
   // REQUIRES: connected().
-  driver::Database& database() { return *database_; }
+  driver::sql::Engine& engine() { return *engine_; }
+  driver::Database& database() { return engine_->file(); }
   const std::string& data_source_name() const { return data_source_name_; }
   const std::string& database_path() const { return database_path_; }
 
@@ -56,7 +58,7 @@ class Connection : public Handle {
  private:
   Environment* environment_;
   std::mutex mutex_;
-  std::unique_ptr<driver::Database> database_;
+  std::unique_ptr<driver::sql::Engine> engine_;
   std::string data_source_name_;
   std::string database_path_;
   std::list<std::unique_ptr<Statement>> statements_;

@@ -22,6 +22,7 @@ struct StatusRow {
 //   violation (42000) rather than a transaction state (25000): nothing about
 //   a transaction is wrong, the statement itself is not allowed here.
 // - IOError while opening: the file cannot be read, so no connection.
+// - Timeout: a statement stopped at its query timeout (HYT00).
 constexpr StatusRow kStatusTable[] = {
     {Code::kNotFound, ErrorContext::kConnect, "08001"},
     {Code::kNotFound, ErrorContext::kStatement, "HY000"},
@@ -43,6 +44,8 @@ constexpr StatusRow kStatusTable[] = {
     {Code::kUnknownTable, ErrorContext::kStatement, "42S02"},
     {Code::kUnknownColumn, ErrorContext::kConnect, "HY000"},
     {Code::kUnknownColumn, ErrorContext::kStatement, "42S22"},
+    {Code::kTimeout, ErrorContext::kConnect, "HYT00"},
+    {Code::kTimeout, ErrorContext::kStatement, "HYT00"},
 };
 
 struct DriverRow {

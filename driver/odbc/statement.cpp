@@ -71,8 +71,8 @@ SQLRETURN Statement::Prepare(const std::u16string& text) {
   prepared_.reset();
   state_ = StatementState::kAllocated;
   prepared_by_application_ = false;
-  std::unique_ptr<driver::PreparedStatement> prepared;
-  herbal::Status status = connection_->database().Prepare(sql, &prepared);
+  std::unique_ptr<driver::sql::PreparedStatement> prepared;
+  herbal::Status status = connection_->engine().Prepare(sql, &prepared);
   if (!status.ok()) return diagnostics().Fail(status, ErrorContext::kStatement);
   prepared_ = std::move(prepared);
   prepared_by_application_ = true;
@@ -82,7 +82,7 @@ SQLRETURN Statement::Prepare(const std::u16string& text) {
 
 SQLRETURN Statement::Execute() {
   const size_t count = prepared_->parameter_count();
-  std::vector<driver::Parameter> values(count);
+  std::vector<driver::sql::Parameter> values(count);
   SQLLEN offset = param_bind_offset_ ? *param_bind_offset_ : 0;
   for (size_t i = 0; i < count; ++i) {
     if (i >= parameters_.size() || !parameters_[i]) {
@@ -94,8 +94,10 @@ SQLRETURN Statement::Execute() {
     SQLRETURN rc = RenderParameter(*parameters_[i], offset, i + 1, diagnostics(), &values[i]);
     if (!SQL_SUCCEEDED(rc)) return rc;
   }
+  driver::sql::ExecuteLimits limits;
+  limits.timeout_ms = static_cast<int64_t>(std::min<SQLULEN>(query_timeout_, 1u << 30)) * 1000;
   std::unique_ptr<driver::ResultSet> result;
-  herbal::Status status = prepared_->Execute(values, &result);
+  herbal::Status status = prepared_->Execute(values, limits, &result);
   if (params_processed_) *params_processed_ = 1;
   if (!status.ok()) {
     if (param_status_) *param_status_ = SQL_PARAM_ERROR;

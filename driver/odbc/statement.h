@@ -1,4 +1,4 @@
-// A statement handle: one SQL statement at a time (prepared by the core), its
+// A statement handle: one SQL statement at a time (prepared by the engine), its
 // parameter and column bindings, and the current result with its cursor.
 //
 // The call order is checked against StatementState before any work (HY010
@@ -17,6 +17,7 @@
 #include "driver/odbc/handle.h"
 #include "driver/odbc/text.h"
 #include "driver/odbc/value_conversion.h"
+#include "driver/sql/engine.h"
 
 namespace herbal::odbc {
 
@@ -109,7 +110,7 @@ class Statement : public Handle {
   Connection* connection_;
   StatementState state_ = StatementState::kAllocated;
   bool prepared_by_application_ = false;
-  std::unique_ptr<driver::PreparedStatement> prepared_;
+  std::unique_ptr<driver::sql::PreparedStatement> prepared_;
   std::unique_ptr<driver::ResultSet> result_;
   size_t next_row_ = 0;  // the row the next fetch returns
   bool on_row_ = false;  // a fetch returned a row that is current

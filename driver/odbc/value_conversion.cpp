@@ -190,6 +190,8 @@ SQLSMALLINT DefaultCType(ColumnType type) {
     case ColumnType::kText:
     case ColumnType::kMemo:
       return SQL_C_WCHAR;
+    case ColumnType::kBigInt:
+      return SQL_C_SBIGINT;
     case ColumnType::kCurrency:
     case ColumnType::kGuid:
     case ColumnType::kNumeric:
@@ -199,12 +201,6 @@ SQLSMALLINT DefaultCType(ColumnType type) {
 }
 
 std::string FormatDouble(double value) {
-  char buffer[64];
-  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return error == std::errc() ? std::string(buffer, end) : std::string("0");
-}
-
-std::string FormatFloat(float value) {
   char buffer[64];
   auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
   return error == std::errc() ? std::string(buffer, end) : std::string("0");
@@ -252,19 +248,6 @@ SQLSMALLINT CTypeForSqlType(SQLSMALLINT sql_type) {
   }
 }
 
-template <typename T>
-std::u16string IntegerText(const void* value) {
-  T number;
-  std::memcpy(&number, value, sizeof number);
-  return Widen(std::to_string(number));
-}
-
-std::u16string TwoDigits(int value) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%02d", value);
-  return Widen(buffer);
-}
-
 }  // namespace
 
 SqlTypeInfo DescribeType(const driver::ColumnInfo& column, SQLINTEGER odbc_version) {
@@ -283,6 +266,9 @@ SqlTypeInfo DescribeType(const driver::ColumnInfo& column, SQLINTEGER odbc_versi
       break;
     case ColumnType::kLong:
       info = {SQL_INTEGER, 10, 0, 4, 11, "INTEGER", false, false, 10, "", "", SQL_C_SLONG};
+      break;
+    case ColumnType::kBigInt:
+      info = {SQL_BIGINT, 19, 0, 8, 20, "BIGINT", false, false, 10, "", "", SQL_C_SBIGINT};
       break;
     case ColumnType::kCurrency:
       info = {SQL_NUMERIC, 19, 4, 21, 21, "CURRENCY", false, false, 10, "", "", SQL_C_CHAR};
@@ -378,8 +364,96 @@ SqlTypeInfo DescribeType(const driver::ColumnInfo& column, SQLINTEGER odbc_versi
   return info;
 }
 
+namespace {
+
+// The SQL type an application names for a parameter, by what it holds.
+enum class SqlClass { kCharacter, kInteger, kBit, kReal, kDateTime, kBinary, kUnknown };
+
+SqlClass ClassOf(SQLSMALLINT sql_type) {
+  switch (sql_type) {
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR:
+    case SQL_GUID:
+      return SqlClass::kCharacter;
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_BIGINT:
+      return SqlClass::kInteger;
+    case SQL_BIT:
+      return SqlClass::kBit;
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+      return SqlClass::kReal;
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME:
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_DATE:
+    case SQL_TIME:
+    case SQL_TIMESTAMP:
+      return SqlClass::kDateTime;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+      return SqlClass::kBinary;
+    default:
+      return SqlClass::kUnknown;
+  }
+}
+
+template <typename T>
+T Load(const void* value) {
+  T v;
+  std::memcpy(&v, value, sizeof v);
+  return v;
+}
+
+std::u16string DateText(int year, int month, int day, int hour, int minute, int second) {
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour,
+                minute, second);
+  return Widen(buffer);
+}
+
+// A text value converted to a number: integral values as integers.
+bool TextToNumber(std::u16string_view text, driver::sql::Parameter* out) {
+  std::string ascii;
+  for (char16_t c : text) {
+    if (c > 127) return false;
+    ascii += static_cast<char>(c);
+  }
+  const size_t first = ascii.find_first_not_of(' ');
+  const size_t last = ascii.find_last_not_of(' ');
+  if (first == std::string::npos) return false;
+  ascii = ascii.substr(first, last - first + 1);
+  if (!ascii.empty() && ascii[0] == '+') ascii.erase(0, 1);
+  int64_t integer = 0;
+  auto [iend, ierror] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), integer);
+  if (ierror == std::errc() && iend == ascii.data() + ascii.size()) {
+    *out = driver::sql::Parameter::Integer(integer);
+    return true;
+  }
+  double real = 0;
+  auto [rend, rerror] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), real);
+  if (rerror != std::errc() || rend != ascii.data() + ascii.size() || !std::isfinite(real)) {
+    return false;
+  }
+  *out = driver::sql::Parameter::Real(real);
+  return true;
+}
+
+}  // namespace
+
 SQLRETURN RenderParameter(const ParameterBinding& binding, SQLLEN offset, size_t number,
-                          Diagnostics& diag, driver::Parameter* out) {
+                          Diagnostics& diag, driver::sql::Parameter* out) {
+  using driver::sql::Parameter;
   auto shift = [offset](auto* pointer) {
     using P = decltype(pointer);
     return pointer == nullptr ? pointer
@@ -390,11 +464,12 @@ SQLRETURN RenderParameter(const ParameterBinding& binding, SQLLEN offset, size_t
   SQLSMALLINT c_type =
       binding.c_type == SQL_C_DEFAULT ? CTypeForSqlType(binding.sql_type) : binding.c_type;
   const bool is_text = c_type == SQL_C_CHAR || c_type == SQL_C_WCHAR;
+  const bool is_bytes = c_type == SQL_C_BINARY;
   SQLLEN length = indicator ? *indicator : (is_text ? SQL_NTS : 0);
   const std::string which = "parameter " + std::to_string(number);
 
   if (length == SQL_NULL_DATA) {
-    *out = std::nullopt;
+    *out = Parameter::Null();
     return SQL_SUCCESS;
   }
   if (length == SQL_DATA_AT_EXEC || length <= SQL_LEN_DATA_AT_EXEC_OFFSET) {
@@ -402,92 +477,145 @@ SQLRETURN RenderParameter(const ParameterBinding& binding, SQLLEN offset, size_t
                      which + ": data at execution is not supported");
   }
   if (value == nullptr) return diag.Fail(DriverError::kInvalidNullPointer, which);
+  if (is_bytes && length < 0) {
+    return diag.Fail(DriverError::kInvalidBufferLength, which + ": binary data needs its length");
+  }
 
+  // First the value as the application holds it.
+  Parameter held;
   switch (c_type) {
     case SQL_C_CHAR: {
-      const auto* bytes = static_cast<const SQLCHAR*>(value);
-      std::optional<std::u16string> text = ReadUtf8Input(bytes, length);
+      std::optional<std::u16string> text =
+          ReadUtf8Input(static_cast<const SQLCHAR*>(value), length);
       if (!text) {
         return diag.Fail(DriverError::kInvalidCharacterValue,
                          which + " is not UTF-8 text (8-bit text must be UTF-8)");
       }
-      *out = std::move(*text);
-      return SQL_SUCCESS;
+      held = Parameter::Text(std::move(*text));
+      break;
     }
     case SQL_C_WCHAR: {
-      const auto* units = static_cast<const SQLWCHAR*>(value);
-      SQLLEN units_length = length == SQL_NTS ? SQL_NTS : length / SQLLEN{sizeof(SQLWCHAR)};
-      *out = ReadUtf16Input(units, units_length);
-      return SQL_SUCCESS;
+      SQLLEN units = length == SQL_NTS ? SQL_NTS : length / SQLLEN{sizeof(SQLWCHAR)};
+      held = Parameter::Text(ReadUtf16Input(static_cast<const SQLWCHAR*>(value), units));
+      break;
     }
+    case SQL_C_BINARY:
+      held = Parameter::Bytes(
+          std::string(static_cast<const char*>(value), static_cast<size_t>(length)));
+      break;
     case SQL_C_BIT:
-      *out = IntegerText<unsigned char>(value) == u"0" ? u"0" : u"1";
-      return SQL_SUCCESS;
+      // Access's Yes is -1.
+      held = Parameter::Integer(Load<unsigned char>(value) != 0 ? -1 : 0);
+      break;
     case SQL_C_STINYINT:
     case SQL_C_TINYINT:
-      *out = IntegerText<signed char>(value);
-      return SQL_SUCCESS;
+      held = Parameter::Integer(Load<signed char>(value));
+      break;
     case SQL_C_UTINYINT:
-      *out = IntegerText<unsigned char>(value);
-      return SQL_SUCCESS;
+      held = Parameter::Integer(Load<unsigned char>(value));
+      break;
     case SQL_C_SSHORT:
     case SQL_C_SHORT:
-      *out = IntegerText<SQLSMALLINT>(value);
-      return SQL_SUCCESS;
+      held = Parameter::Integer(Load<SQLSMALLINT>(value));
+      break;
     case SQL_C_USHORT:
-      *out = IntegerText<SQLUSMALLINT>(value);
-      return SQL_SUCCESS;
+      held = Parameter::Integer(Load<SQLUSMALLINT>(value));
+      break;
     case SQL_C_SLONG:
     case SQL_C_LONG:
-      *out = IntegerText<SQLINTEGER>(value);
-      return SQL_SUCCESS;
+      held = Parameter::Integer(Load<SQLINTEGER>(value));
+      break;
     case SQL_C_ULONG:
-      *out = IntegerText<SQLUINTEGER>(value);
-      return SQL_SUCCESS;
+      held = Parameter::Integer(Load<SQLUINTEGER>(value));
+      break;
     case SQL_C_SBIGINT:
-      *out = IntegerText<SQLBIGINT>(value);
-      return SQL_SUCCESS;
-    case SQL_C_UBIGINT:
-      *out = IntegerText<SQLUBIGINT>(value);
-      return SQL_SUCCESS;
-    case SQL_C_DOUBLE: {
-      double d;
-      std::memcpy(&d, value, sizeof d);
-      *out = Widen(FormatDouble(d));
-      return SQL_SUCCESS;
+      held = Parameter::Integer(Load<SQLBIGINT>(value));
+      break;
+    case SQL_C_UBIGINT: {
+      const SQLUBIGINT v = Load<SQLUBIGINT>(value);
+      if (v > static_cast<SQLUBIGINT>(std::numeric_limits<int64_t>::max())) {
+        held = Parameter::Real(static_cast<double>(v));
+      } else {
+        held = Parameter::Integer(static_cast<int64_t>(v));
+      }
+      break;
     }
-    case SQL_C_FLOAT: {
-      float f;
-      std::memcpy(&f, value, sizeof f);
-      *out = Widen(FormatFloat(f));
-      return SQL_SUCCESS;
-    }
+    case SQL_C_DOUBLE:
+      held = Parameter::Real(Load<double>(value));
+      break;
+    case SQL_C_FLOAT:
+      held = Parameter::Real(Load<float>(value));
+      break;
     case SQL_C_TYPE_DATE:
     case SQL_C_DATE: {
-      SQL_DATE_STRUCT d;
-      std::memcpy(&d, value, sizeof d);
-      *out = Widen(std::to_string(d.year)) + u"-" + TwoDigits(d.month) + u"-" + TwoDigits(d.day);
-      return SQL_SUCCESS;
+      // Access keeps a date as midnight of that day.
+      const auto d = Load<SQL_DATE_STRUCT>(value);
+      held = Parameter::Text(DateText(d.year, d.month, d.day, 0, 0, 0));
+      break;
     }
     case SQL_C_TYPE_TIME:
     case SQL_C_TIME: {
-      SQL_TIME_STRUCT t;
-      std::memcpy(&t, value, sizeof t);
-      *out = TwoDigits(t.hour) + u":" + TwoDigits(t.minute) + u":" + TwoDigits(t.second);
-      return SQL_SUCCESS;
+      // ... and a time of day as that time on day zero, 1899-12-30.
+      const auto t = Load<SQL_TIME_STRUCT>(value);
+      held = Parameter::Text(DateText(1899, 12, 30, t.hour, t.minute, t.second));
+      break;
     }
     case SQL_C_TYPE_TIMESTAMP:
     case SQL_C_TIMESTAMP: {
-      SQL_TIMESTAMP_STRUCT t;
-      std::memcpy(&t, value, sizeof t);
-      *out = Widen(std::to_string(t.year)) + u"-" + TwoDigits(t.month) + u"-" + TwoDigits(t.day) +
-             u" " + TwoDigits(t.hour) + u":" + TwoDigits(t.minute) + u":" + TwoDigits(t.second);
-      return SQL_SUCCESS;
+      const auto t = Load<SQL_TIMESTAMP_STRUCT>(value);
+      held = Parameter::Text(DateText(t.year, t.month, t.day, t.hour, t.minute, t.second));
+      break;
     }
     default:
       return diag.Fail(DriverError::kFeatureNotImplemented,
                        which + ": C type " + std::to_string(c_type) + " is not supported");
   }
+
+  // Then converted to the SQL type the application named.
+  const bool is_date = c_type == SQL_C_TYPE_DATE || c_type == SQL_C_DATE ||
+                       c_type == SQL_C_TYPE_TIME || c_type == SQL_C_TIME ||
+                       c_type == SQL_C_TYPE_TIMESTAMP || c_type == SQL_C_TIMESTAMP;
+  switch (ClassOf(binding.sql_type)) {
+    case SqlClass::kCharacter:
+      if (held.kind == Parameter::Kind::kInteger) {
+        held = Parameter::Text(Widen(std::to_string(held.integer)));
+      } else if (held.kind == Parameter::Kind::kReal) {
+        held = Parameter::Text(Widen(FormatDouble(held.real)));
+      }
+      break;
+    case SqlClass::kInteger:
+    case SqlClass::kReal:
+    case SqlClass::kBit:
+      if (is_date || held.kind == Parameter::Kind::kBytes) {
+        return diag.Fail(DriverError::kRestrictedDataType,
+                         which + ": this C type cannot be sent as a number");
+      }
+      if (held.kind == Parameter::Kind::kText) {
+        Parameter number;
+        if (!TextToNumber(held.text, &number)) {
+          return diag.Fail(DriverError::kInvalidCharacterValue,
+                           which + ": '" + Utf16ToUtf8(held.text) + "' is not a number");
+        }
+        held = std::move(number);
+      }
+      if (ClassOf(binding.sql_type) == SqlClass::kBit) {
+        const bool set =
+            held.kind == Parameter::Kind::kInteger ? held.integer != 0 : held.real != 0;
+        held = Parameter::Integer(set ? -1 : 0);
+      }
+      break;
+    case SqlClass::kDateTime:
+      if (held.kind != Parameter::Kind::kText) {
+        return diag.Fail(DriverError::kRestrictedDataType,
+                         which + ": this C type cannot be sent as a date");
+      }
+      break;
+    case SqlClass::kBinary:
+    case SqlClass::kUnknown:
+      break;
+  }
+  *out = std::move(held);
+  return SQL_SUCCESS;
 }
 
 SQLRETURN WriteCell(const driver::Cell& cell, const driver::ColumnInfo& column,

@@ -9,6 +9,7 @@
 #include "driver/core/engine.h"
 #include "driver/odbc/diagnostics.h"
 #include "driver/odbc/odbc_headers.h"
+#include "driver/sql/engine.h"
 
 namespace herbal::odbc {
 
@@ -40,13 +41,19 @@ struct ParameterBinding {
   SQLLEN* indicator = nullptr;
 };
 
-// Renders the bound value of parameter `number` (1-based, for messages) as
-// the core's text parameter; SQL_NULL_DATA gives nullopt. `offset` is the
-// parameter bind offset in bytes. Errors (added to `diag`): 22018 for 8-bit
-// text that is not UTF-8, HYC00 for data-at-execution and binary values,
-// HY009 for a missing value pointer.
+// Reads the bound value of parameter `number` (1-based, for messages) and
+// converts it to the SQL type the application named, as the engine's
+// parameter: character types give text, integer types integers, BIT -1 or 0
+// (Access's Yes and No), REAL/FLOAT/DOUBLE/NUMERIC/DECIMAL numbers (text that
+// is no number: 22018), date and time types 'YYYY-MM-DD hh:mm:ss' (a date at
+// midnight, a time on 1899-12-30, as Access keeps them), binary types bytes;
+// an unknown SQL type keeps the C value's kind. SQL_NULL_DATA gives NULL.
+// `offset` is the parameter bind offset in bytes. Errors (added to `diag`):
+// 22018 for 8-bit text that is not UTF-8, 07006 for a date or bytes sent as
+// a number, HYC00 for data-at-execution and unknown C types, HY009 for a
+// missing value pointer.
 SQLRETURN RenderParameter(const ParameterBinding& binding, SQLLEN offset, size_t number,
-                          Diagnostics& diag, driver::Parameter* out);
+                          Diagnostics& diag, driver::sql::Parameter* out);
 
 // Progress of SQLGetData through one column of the current row.
 struct ChunkState {

@@ -182,39 +182,77 @@ TEST(CellToNumber, ParsesCoreText) {
   }
 }
 
-TEST(RenderParameter, TextNumbersNullAndBadUtf8) {
+// A parameter as the engine gets it: "text:...", "int:N", "real:X",
+// "bytes:N", "null", or the SQLSTATE of the error.
+std::string Rendered(const ParameterBinding& binding) {
   Diagnostics diag;
-  driver::Parameter out;
-  SQLLEN nts = SQL_NTS;
+  driver::sql::Parameter out;
+  if (!SQL_SUCCEEDED(RenderParameter(binding, 0, 1, diag, &out))) {
+    return diag.records().empty() ? "?" : diag.records().back().sqlstate;
+  }
+  using Kind = driver::sql::Parameter::Kind;
+  switch (out.kind) {
+    case Kind::kNull:
+      return "null";
+    case Kind::kInteger:
+      return "int:" + std::to_string(out.integer);
+    case Kind::kReal: {
+      char buffer[32];
+      std::snprintf(buffer, sizeof buffer, "real:%g", out.real);
+      return buffer;
+    }
+    case Kind::kText:
+      return "text:" + Utf16ToUtf8(out.text);
+    case Kind::kBytes:
+      return "bytes:" + std::to_string(out.bytes.size());
+  }
+  return "?";
+}
+
+TEST(RenderParameter, ConvertsToTheNamedSqlType) {
+  SQLLEN nts = SQL_NTS, null_data = SQL_NULL_DATA, at_exec = SQL_DATA_AT_EXEC, three = 3;
   char utf8[] = "O'Brien \"甘草\"\n";
-  ParameterBinding text{SQL_C_CHAR, SQL_VARCHAR, 0, 0, utf8, 0, &nts};
-  ASSERT_EQ(RenderParameter(text, 0, 1, diag, &out), SQL_SUCCESS);
-  EXPECT_EQ(*out, u"O'Brien \"甘草\"\n");
-
-  SQLINTEGER number = -42;
-  ParameterBinding integer{SQL_C_SLONG, SQL_INTEGER, 0, 0, &number, 0, nullptr};
-  ASSERT_EQ(RenderParameter(integer, 0, 2, diag, &out), SQL_SUCCESS);
-  EXPECT_EQ(*out, u"-42");
-
-  double real = 2.5;
-  ParameterBinding dbl{SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &real, 0, nullptr};
-  ASSERT_EQ(RenderParameter(dbl, 0, 3, diag, &out), SQL_SUCCESS);
-  EXPECT_EQ(*out, u"2.5");
-
-  SQLLEN null_data = SQL_NULL_DATA;
-  ParameterBinding null_text{SQL_C_WCHAR, SQL_WVARCHAR, 0, 0, nullptr, 0, &null_data};
-  ASSERT_EQ(RenderParameter(null_text, 0, 4, diag, &out), SQL_SUCCESS);
-  EXPECT_FALSE(out.has_value());
-
+  char digits[] = " 42 ";
+  char decimal[] = "2.50";
+  char word[] = "ten";
   char bad[] = "\xB8\xCA\xB2\xDD";  // GBK bytes, not UTF-8
-  ParameterBinding gbk{SQL_C_CHAR, SQL_VARCHAR, 0, 0, bad, 0, &nts};
-  EXPECT_EQ(RenderParameter(gbk, 0, 5, diag, &out), SQL_ERROR);
-  EXPECT_EQ(diag.records().back().sqlstate, "22018");
-
-  SQLLEN at_exec = SQL_DATA_AT_EXEC;
-  ParameterBinding deferred{SQL_C_CHAR, SQL_VARCHAR, 0, 0, utf8, 0, &at_exec};
-  EXPECT_EQ(RenderParameter(deferred, 0, 6, diag, &out), SQL_ERROR);
-  EXPECT_EQ(diag.records().back().sqlstate, "HYC00");
+  SQLINTEGER number = -42;
+  double real = 2.5;
+  unsigned char bit = 1;
+  SQL_DATE_STRUCT date{2024, 2, 29};
+  SQL_TIME_STRUCT time{13, 5, 9};
+  SQL_TIMESTAMP_STRUCT stamp{1999, 12, 31, 23, 59, 58, 0};
+  char blob[] = "\x01\x02\x03";
+  struct {
+    ParameterBinding binding;
+    std::string expected;
+  } cases[] = {
+      {{SQL_C_CHAR, SQL_VARCHAR, 0, 0, utf8, 0, &nts}, "text:O'Brien \"甘草\"\n"},
+      {{SQL_C_SLONG, SQL_INTEGER, 0, 0, &number, 0, nullptr}, "int:-42"},
+      {{SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &real, 0, nullptr}, "real:2.5"},
+      {{SQL_C_WCHAR, SQL_WVARCHAR, 0, 0, nullptr, 0, &null_data}, "null"},
+      // Text sent as a number becomes one; a number sent as text becomes text.
+      {{SQL_C_CHAR, SQL_INTEGER, 0, 0, digits, 0, &nts}, "int:42"},
+      {{SQL_C_CHAR, SQL_DECIMAL, 0, 0, decimal, 0, &nts}, "real:2.5"},
+      {{SQL_C_CHAR, SQL_INTEGER, 0, 0, word, 0, &nts}, "22018"},
+      {{SQL_C_SLONG, SQL_VARCHAR, 0, 0, &number, 0, nullptr}, "text:-42"},
+      // Yes is -1, as Access keeps it.
+      {{SQL_C_BIT, SQL_BIT, 0, 0, &bit, 0, nullptr}, "int:-1"},
+      {{SQL_C_CHAR, SQL_BIT, 0, 0, digits, 0, &nts}, "int:-1"},
+      // Dates and times in the one text form the tables hold.
+      {{SQL_C_TYPE_DATE, SQL_TYPE_DATE, 0, 0, &date, 0, nullptr}, "text:2024-02-29 00:00:00"},
+      {{SQL_C_TYPE_TIME, SQL_TYPE_TIME, 0, 0, &time, 0, nullptr}, "text:1899-12-30 13:05:09"},
+      {{SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 0, 0, &stamp, 0, nullptr},
+       "text:1999-12-31 23:59:58"},
+      {{SQL_C_TYPE_DATE, SQL_INTEGER, 0, 0, &date, 0, nullptr}, "07006"},
+      {{SQL_C_BINARY, SQL_VARBINARY, 0, 0, blob, 3, &three}, "bytes:3"},
+      {{SQL_C_CHAR, SQL_VARCHAR, 0, 0, bad, 0, &nts}, "22018"},
+      {{SQL_C_CHAR, SQL_VARCHAR, 0, 0, utf8, 0, &at_exec}, "HYC00"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Rendered(c.binding), c.expected)
+        << "C type " << c.binding.c_type << ", SQL type " << c.binding.sql_type;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,568 @@
+#include "driver/sql/access_table.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numeric>
+#include <optional>
+
+#include "common/unicode.h"
+#include "driver/core/collation.h"
+#include "driver/core/table_data.h"
+#include "driver/sql/access_text.h"
+
+namespace herbal::driver::sql {
+namespace {
+
+// Above this many rows a query's columns are decoded for the whole table
+// once (and kept); at or below it, row by row from the pages.
+constexpr size_t kRowByRowLimit = 256;
+
+enum class Kind { kInteger, kBoolean, kReal, kText, kPlainText, kBlob };
+
+Kind KindOf(ColumnType type) {
+  switch (type) {
+    case ColumnType::kBoolean:
+      return Kind::kBoolean;
+    case ColumnType::kByte:
+    case ColumnType::kInteger:
+    case ColumnType::kLong:
+    case ColumnType::kBigInt:
+      return Kind::kInteger;
+    case ColumnType::kCurrency:
+    case ColumnType::kSingle:
+    case ColumnType::kDouble:
+    case ColumnType::kNumeric:
+      return Kind::kReal;
+    case ColumnType::kText:
+    case ColumnType::kMemo:
+      return Kind::kText;
+    case ColumnType::kDateTime:
+    case ColumnType::kGuid:
+      return Kind::kPlainText;
+    case ColumnType::kBinary:
+    case ColumnType::kOle:
+      return Kind::kBlob;
+  }
+  return Kind::kBlob;
+}
+
+const char* DeclaredType(Kind kind) {
+  switch (kind) {
+    case Kind::kInteger:
+    case Kind::kBoolean:
+      return "INTEGER";
+    case Kind::kReal:
+      return "REAL";
+    case Kind::kText:
+      return "TEXT COLLATE ACCESS";
+    case Kind::kPlainText:
+      return "TEXT";
+    case Kind::kBlob:
+      return "BLOB";
+  }
+  return "BLOB";
+}
+
+// Long values live outside the row: decoded only when asked for.
+bool IsLong(ColumnType type) { return type == ColumnType::kMemo || type == ColumnType::kOle; }
+
+// The core renders numbers as C-notation text.
+template <typename T>
+std::optional<T> ParseNumber(std::u16string_view text) {
+  char buffer[80];
+  if (text.empty() || text.size() >= sizeof buffer) return std::nullopt;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] > 127) return std::nullopt;
+    buffer[i] = static_cast<char>(text[i]);
+  }
+  T value{};
+  auto [end, error] = std::from_chars(buffer, buffer + text.size(), value);
+  if (error != std::errc() || end != buffer + text.size()) return std::nullopt;
+  return value;
+}
+
+// Whether the double `value` renders back as exactly `text`.
+bool RoundTrips(double value, std::u16string_view text) {
+  char buffer[64];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  if (error != std::errc()) return false;
+  std::string_view shown(buffer, static_cast<size_t>(end - buffer));
+  if (shown.size() != text.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != static_cast<char16_t>(shown[i])) return false;
+  }
+  return true;
+}
+
+struct Vtab : sqlite3_vtab {
+  TableSource* source = nullptr;
+  size_t index = 0;
+  std::vector<ColumnType> types;
+};
+
+// A plan, as xBestIndex writes it into idxStr and xFilter reads it back:
+// "e<column>" for each equality passed to xFilter (in argv order),
+// "o<column><a|d>" for each ORDER BY term the table sorts by, and
+// "u<hex>" for the columns the statement uses.
+struct Plan {
+  std::vector<int> equal;
+  std::vector<std::pair<int, bool>> order;  // column, descending
+  uint64_t used = ~uint64_t{0};
+};
+
+std::string Encode(const Plan& plan) {
+  std::string out;
+  for (int c : plan.equal) out += "e" + std::to_string(c) + " ";
+  for (auto [c, desc] : plan.order) out += "o" + std::to_string(c) + (desc ? "d " : "a ");
+  char hex[24];
+  std::snprintf(hex, sizeof hex, "u%llx", static_cast<unsigned long long>(plan.used));
+  return out + hex;
+}
+
+Plan Decode(const char* text) {
+  Plan plan;
+  if (text == nullptr) return plan;
+  std::string_view s(text);
+  while (!s.empty()) {
+    size_t end = s.find(' ');
+    std::string_view item = s.substr(0, end);
+    s = end == std::string_view::npos ? std::string_view() : s.substr(end + 1);
+    if (item.size() < 2) continue;
+    const char* digits = item.data() + 1;
+    const char* stop = item.data() + item.size();
+    if (item[0] == 'u') {
+      unsigned long long used = 0;
+      std::from_chars(digits, stop, used, 16);
+      plan.used = used;
+      continue;
+    }
+    int column = 0;
+    auto [ptr, error] = std::from_chars(digits, stop, column);
+    if (error != std::errc()) continue;
+    if (item[0] == 'e') plan.equal.push_back(column);
+    if (item[0] == 'o') plan.order.emplace_back(column, ptr != stop && *ptr == 'd');
+  }
+  return plan;
+}
+
+struct Cursor : sqlite3_vtab_cursor {
+  TableData* table = nullptr;
+  bool all_rows = false;       // rows 0..count-1, nothing in `rows`
+  std::vector<uint32_t> rows;  // the rows in output order otherwise
+  size_t count = 0;
+  size_t position = 0;
+  // Short columns the statement uses that are not decoded for the whole
+  // table: decoded together, once per row, on first use.
+  std::vector<size_t> row_columns;
+  std::vector<int> slot;  // column -> index in row_columns, or -1
+  size_t cached_row = SIZE_MAX;
+  std::vector<Cell> row_cells;
+  Cell long_cell;
+
+  uint32_t row() const { return all_rows ? static_cast<uint32_t>(position) : rows[position]; }
+};
+
+Vtab* VtabOf(sqlite3_vtab_cursor* cursor) { return static_cast<Vtab*>(cursor->pVtab); }
+
+int Fail(sqlite3_vtab* vtab, const Status& status) {
+  Vtab* v = static_cast<Vtab*>(vtab);
+  if (v->source->error.ok()) v->source->error = status;
+  sqlite3_free(vtab->zErrMsg);
+  vtab->zErrMsg = sqlite3_mprintf("%s", status.message().c_str());
+  return SQLITE_ERROR;
+}
+
+int Connect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** out,
+            char** error) {
+  auto* source = static_cast<TableSource*>(aux);
+  size_t index = SIZE_MAX;
+  if (argc == 4) {
+    std::string_view arg(argv[3]);
+    std::from_chars(arg.data(), arg.data() + arg.size(), index);
+  }
+  if (index >= source->schemas.size()) {
+    *error = sqlite3_mprintf("access_table: no table number %s", argc == 4 ? argv[3] : "");
+    return SQLITE_ERROR;
+  }
+  const TableSchema& schema = source->schemas[index];
+  std::string declaration = "CREATE TABLE x(";
+  for (size_t i = 0; i < schema.columns.size(); ++i) {
+    declaration += (i ? ", " : "") + QuoteIdentifier(schema.columns[i].name) + " " +
+                   DeclaredType(KindOf(schema.columns[i].type));
+  }
+  declaration += ")";
+  int rc = sqlite3_declare_vtab(db, declaration.c_str());
+  if (rc != SQLITE_OK) {
+    *error = sqlite3_mprintf("%s", sqlite3_errmsg(db));
+    return rc;
+  }
+  auto vtab = std::make_unique<Vtab>();
+  std::memset(static_cast<sqlite3_vtab*>(vtab.get()), 0, sizeof(sqlite3_vtab));
+  vtab->source = source;
+  vtab->index = index;
+  for (const ColumnInfo& c : schema.columns) vtab->types.push_back(c.type);
+  *out = vtab.release();
+  return SQLITE_OK;
+}
+
+int Disconnect(sqlite3_vtab* vtab) {
+  sqlite3_free(vtab->zErrMsg);
+  delete static_cast<Vtab*>(vtab);
+  return SQLITE_OK;
+}
+
+bool IsIndexedKind(const Vtab& v, int column) {
+  return column >= 0 && static_cast<size_t>(column) < v.types.size() &&
+         KindOf(v.types[column]) == Kind::kText && !IsLong(v.types[column]);
+}
+
+int BestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
+  Vtab& v = *static_cast<Vtab*>(vtab);
+  TableData* table = nullptr;
+  Status s = v.source->file->Rows(v.index, &table);
+  if (!s.ok()) return Fail(vtab, s);
+  const double rows = static_cast<double>(table->row_count());
+
+  Plan plan;
+  plan.used = info->colUsed;
+  double estimate = rows;
+  int argv_index = 0;
+  for (int i = 0; i < info->nConstraint; ++i) {
+    const auto& c = info->aConstraint[i];
+    if (!c.usable || c.op != SQLITE_INDEX_CONSTRAINT_EQ || !IsIndexedKind(v, c.iColumn)) continue;
+    // The core's index holds the ACCESS collation's equality, which every
+    // BINARY- or NOCASE-equal pair also has; other collations are left to
+    // SQLite.
+    const char* collation = sqlite3_vtab_collation(info, i);
+    if (collation != nullptr && sqlite3_stricmp(collation, kCollationName) != 0 &&
+        sqlite3_stricmp(collation, "BINARY") != 0 && sqlite3_stricmp(collation, "NOCASE") != 0) {
+      continue;
+    }
+    info->aConstraintUsage[i].argvIndex = ++argv_index;
+    info->aConstraintUsage[i].omit = 0;
+    plan.equal.push_back(c.iColumn);
+    estimate = std::max(1.0, estimate / 10);
+  }
+  bool sortable = info->nOrderBy > 0;
+  for (int i = 0; i < info->nOrderBy; ++i) {
+    const int column = info->aOrderBy[i].iColumn;
+    if (column < 0 || static_cast<size_t>(column) >= v.types.size() || IsLong(v.types[column])) {
+      sortable = false;
+    }
+  }
+  if (sortable) {
+    for (int i = 0; i < info->nOrderBy; ++i) {
+      plan.order.emplace_back(info->aOrderBy[i].iColumn, info->aOrderBy[i].desc != 0);
+    }
+    info->orderByConsumed = 1;
+  }
+  info->estimatedRows = static_cast<sqlite3_int64>(estimate);
+  info->estimatedCost = estimate + (sortable ? estimate * std::log2(estimate + 1) / 10 : 0);
+  const std::string encoded = Encode(plan);
+  info->idxStr = sqlite3_mprintf("%s", encoded.c_str());
+  info->needToFreeIdxStr = 1;
+  return SQLITE_OK;
+}
+
+int Open(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
+  auto* cursor = new Cursor;
+  std::memset(static_cast<sqlite3_vtab_cursor*>(cursor), 0, sizeof(sqlite3_vtab_cursor));
+  *out = cursor;
+  return SQLITE_OK;
+}
+
+int Close(sqlite3_vtab_cursor* cursor) {
+  delete static_cast<Cursor*>(cursor);
+  return SQLITE_OK;
+}
+
+std::u16string_view TextOf(sqlite3_value* value) {
+  const void* data = sqlite3_value_text16(value);
+  const int bytes = sqlite3_value_bytes16(value);
+  if (data == nullptr) return {};
+  return std::u16string_view(static_cast<const char16_t*>(data), static_cast<size_t>(bytes) / 2);
+}
+
+// Orders `rows` by the plan's ORDER BY terms as SQLite would: NULL first,
+// numbers numerically, text by collation keys, other text and bytes as
+// stored; DESC reverses a term.
+void SortRows(const Vtab& v, const Plan& plan, TableData* table, std::vector<uint32_t>* rows) {
+  struct Term {
+    size_t column;
+    bool descending;
+    Kind kind;
+    const std::vector<std::string>* keys = nullptr;  // kText
+    std::vector<double> numbers;                     // by position in *rows
+  };
+  std::vector<Term> terms;
+  for (auto [column, descending] : plan.order) {
+    Term t{static_cast<size_t>(column), descending, KindOf(v.types[column]), nullptr, {}};
+    if (t.kind == Kind::kText) t.keys = &table->SortKeys(t.column);
+    if (t.kind == Kind::kInteger || t.kind == Kind::kBoolean || t.kind == Kind::kReal) {
+      t.numbers.resize(rows->size());
+      for (size_t i = 0; i < rows->size(); ++i) {
+        const Cell& cell = table->Value((*rows)[i], t.column);
+        double x = ParseNumber<double>(cell.text).value_or(0);
+        // Yes is -1 in SQL, so it sorts before No.
+        t.numbers[i] = t.kind == Kind::kBoolean ? (x != 0 ? -1 : 0) : x;
+      }
+    }
+    terms.push_back(std::move(t));
+  }
+  std::vector<uint32_t> order(rows->size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    const uint32_t ra = (*rows)[a], rb = (*rows)[b];
+    for (const Term& t : terms) {
+      const Cell& x = table->Value(ra, t.column);
+      const Cell& y = table->Value(rb, t.column);
+      int c = 0;
+      if (x.is_null || y.is_null) {
+        c = x.is_null == y.is_null ? 0 : (x.is_null ? -1 : 1);
+      } else {
+        switch (t.kind) {
+          case Kind::kText:
+            c = (*t.keys)[ra].compare((*t.keys)[rb]);
+            break;
+          case Kind::kInteger:
+          case Kind::kBoolean:
+          case Kind::kReal:
+            c = t.numbers[a] < t.numbers[b] ? -1 : (t.numbers[a] > t.numbers[b] ? 1 : 0);
+            break;
+          case Kind::kPlainText:
+            c = x.text.compare(y.text);
+            break;
+          case Kind::kBlob:
+            c = x.bytes.compare(y.bytes);
+            break;
+        }
+      }
+      if (c != 0) return t.descending ? c > 0 : c < 0;
+    }
+    return false;
+  });
+  std::vector<uint32_t> sorted(rows->size());
+  for (size_t i = 0; i < order.size(); ++i) sorted[i] = (*rows)[order[i]];
+  *rows = std::move(sorted);
+}
+
+int Filter(sqlite3_vtab_cursor* base, int, const char* idx_str, int argc, sqlite3_value** argv) {
+  Cursor& cursor = *static_cast<Cursor*>(base);
+  Vtab& v = *VtabOf(base);
+  Status s = v.source->file->Rows(v.index, &cursor.table);
+  if (!s.ok()) return Fail(&v, s);
+  TableData* table = cursor.table;
+  const Plan plan = Decode(idx_str);
+
+  std::vector<size_t> whole;  // columns the plan needs for every row
+  for (int c : plan.equal) whole.push_back(static_cast<size_t>(c));
+  for (auto [c, desc] : plan.order) whole.push_back(static_cast<size_t>(c));
+  s = table->EnsureColumns(whole);
+  if (!s.ok()) return Fail(&v, s);
+
+  const Collation& collation = v.source->file->collation();
+  const std::vector<uint32_t>* narrowest = nullptr;
+  bool none = false;
+  for (size_t i = 0; i < plan.equal.size() && static_cast<int>(i) < argc; ++i) {
+    switch (sqlite3_value_type(argv[i])) {
+      case SQLITE_NULL:
+        none = true;  // "= NULL" holds for no row
+        break;
+      case SQLITE_TEXT: {
+        const std::vector<uint32_t>& rows = table->RowsEqualTo(static_cast<size_t>(plan.equal[i]),
+                                                               collation.SortKey(TextOf(argv[i])));
+        if (narrowest == nullptr || rows.size() < narrowest->size()) narrowest = &rows;
+        break;
+      }
+      default:
+        break;  // a number compares by SQLite's affinity rules: SQLite checks each row
+    }
+  }
+  cursor.position = 0;
+  cursor.rows.clear();
+  cursor.all_rows = false;
+  if (none) {
+    cursor.count = 0;
+  } else if (narrowest != nullptr) {
+    cursor.rows = *narrowest;
+    cursor.count = cursor.rows.size();
+  } else if (plan.order.empty()) {
+    cursor.all_rows = true;
+    cursor.count = table->row_count();
+  } else {
+    cursor.rows.resize(table->row_count());
+    std::iota(cursor.rows.begin(), cursor.rows.end(), 0);
+    cursor.count = cursor.rows.size();
+  }
+  if (!plan.order.empty() && !cursor.all_rows) SortRows(v, plan, table, &cursor.rows);
+
+  // The short columns the statement reads.
+  std::vector<size_t> used;
+  for (size_t c = 0; c < v.types.size(); ++c) {
+    const bool is_used = (plan.used >> std::min<size_t>(c, 63)) & 1;
+    if (is_used && !IsLong(v.types[c]) && !table->HasColumn(c)) used.push_back(c);
+  }
+  if (cursor.count > kRowByRowLimit && !used.empty()) {
+    s = table->EnsureColumns(used);
+    if (!s.ok()) return Fail(&v, s);
+    used.clear();
+  }
+  cursor.row_columns = std::move(used);
+  cursor.slot.assign(v.types.size(), -1);
+  for (size_t i = 0; i < cursor.row_columns.size(); ++i) {
+    cursor.slot[cursor.row_columns[i]] = static_cast<int>(i);
+  }
+  cursor.cached_row = SIZE_MAX;
+  return SQLITE_OK;
+}
+
+int Next(sqlite3_vtab_cursor* base) {
+  ++static_cast<Cursor*>(base)->position;
+  return SQLITE_OK;
+}
+
+int Eof(sqlite3_vtab_cursor* base) {
+  const Cursor& cursor = *static_cast<Cursor*>(base);
+  return cursor.position >= cursor.count;
+}
+
+void Emit(sqlite3_context* context, const Cell& cell, ColumnType type) {
+  if (cell.is_null) {
+    sqlite3_result_null(context);
+    return;
+  }
+  switch (KindOf(type)) {
+    case Kind::kBoolean:
+      sqlite3_result_int(context, cell.text == u"0" ? 0 : -1);
+      return;
+    case Kind::kInteger:
+      if (auto n = ParseNumber<int64_t>(cell.text)) {
+        sqlite3_result_int64(context, *n);
+        return;
+      }
+      break;
+    case Kind::kReal:
+      if (auto x = ParseNumber<double>(cell.text)) {
+        const bool exact = (type != ColumnType::kCurrency && type != ColumnType::kNumeric) ||
+                           RoundTrips(*x, cell.text);
+        if (exact) {
+          sqlite3_result_double(context, *x);
+          return;
+        }
+      }
+      break;
+    case Kind::kBlob:
+      sqlite3_result_blob64(context, cell.bytes.data(), cell.bytes.size(), SQLITE_TRANSIENT);
+      return;
+    case Kind::kText:
+    case Kind::kPlainText:
+      break;
+  }
+  sqlite3_result_text16(context, cell.text.data(), static_cast<int>(cell.text.size() * 2),
+                        SQLITE_TRANSIENT);
+}
+
+int Column(sqlite3_vtab_cursor* base, sqlite3_context* context, int column) {
+  Cursor& cursor = *static_cast<Cursor*>(base);
+  Vtab& v = *VtabOf(base);
+  const size_t c = static_cast<size_t>(column);
+  if (c >= v.types.size()) return SQLITE_ERROR;
+  const uint32_t row = cursor.row();
+  TableData* table = cursor.table;
+  const Cell* cell = nullptr;
+  if (table->HasColumn(c)) {
+    cell = &table->Value(row, c);
+  } else if (cursor.slot[c] >= 0) {
+    if (cursor.cached_row != row) {
+      Status s = table->DecodeRow(row, cursor.row_columns, &cursor.row_cells);
+      if (!s.ok()) {
+        sqlite3_result_error(context, s.message().c_str(), -1);
+        return Fail(&v, s);
+      }
+      cursor.cached_row = row;
+    }
+    cell = &cursor.row_cells[static_cast<size_t>(cursor.slot[c])];
+  } else {
+    std::vector<Cell> one;
+    Status s = table->DecodeRow(row, {c}, &one);
+    if (!s.ok()) {
+      sqlite3_result_error(context, s.message().c_str(), -1);
+      return Fail(&v, s);
+    }
+    cursor.long_cell = std::move(one[0]);
+    cell = &cursor.long_cell;
+  }
+  Emit(context, *cell, v.types[c]);
+  return SQLITE_OK;
+}
+
+int Rowid(sqlite3_vtab_cursor* base, sqlite3_int64* out) {
+  *out = static_cast<Cursor*>(base)->row();
+  return SQLITE_OK;
+}
+
+// Declared so that a writing statement reaches the authorizer, which names
+// it; never called, as the authorizer refuses every write.
+int Update(sqlite3_vtab* vtab, int, sqlite3_value**, sqlite3_int64*) {
+  sqlite3_free(vtab->zErrMsg);
+  vtab->zErrMsg = sqlite3_mprintf("the database is read-only");
+  return SQLITE_READONLY;
+}
+
+const sqlite3_module kModule = {
+    /* iVersion */ 1,
+    /* xCreate */ Connect,
+    /* xConnect */ Connect,
+    /* xBestIndex */ BestIndex,
+    /* xDisconnect */ Disconnect,
+    /* xDestroy */ Disconnect,
+    /* xOpen */ Open,
+    /* xClose */ Close,
+    /* xFilter */ Filter,
+    /* xNext */ Next,
+    /* xEof */ Eof,
+    /* xColumn */ Column,
+    /* xRowid */ Rowid,
+    /* xUpdate */ Update,
+    /* xBegin */ nullptr,
+    /* xSync */ nullptr,
+    /* xCommit */ nullptr,
+    /* xRollback */ nullptr,
+    /* xFindFunction */ nullptr,
+    /* xRename */ nullptr,
+    /* xSavepoint */ nullptr,
+    /* xRelease */ nullptr,
+    /* xRollbackTo */ nullptr,
+    /* xShadowName */ nullptr,
+};
+
+}  // namespace
+
+Status RegisterAccessTables(sqlite3* db, TableSource* source) {
+  if (sqlite3_create_module_v2(db, kModuleName, &kModule, source, nullptr) != SQLITE_OK) {
+    return Status::InvalidArgument(std::string("cannot register the Access tables: ") +
+                                   sqlite3_errmsg(db));
+  }
+  return Status::OK();
+}
+
+std::string QuoteIdentifier(std::u16string_view name) {
+  std::string out = "\"";
+  for (char c : Utf16ToUtf8(name)) {
+    out += c;
+    if (c == '"') out += '"';
+  }
+  return out + "\"";
+}
+
+std::string CreateTableStatement(const TableSource& source, size_t index) {
+  return "CREATE VIRTUAL TABLE main." + QuoteIdentifier(source.schemas[index].table.name) +
+         " USING " + kModuleName + "(" + std::to_string(index) + ")";
+}
+
+}  // namespace herbal::driver::sql

@@ -1,0 +1,53 @@
+// The tables of an Access file as SQLite virtual tables (module
+// "access_table"). Each table is declared with its own name and columns:
+// Yes/No, Byte, Integer and Long as INTEGER (Yes -1, No 0, as Access), Single,
+// Double, Currency and Decimal as REAL, Text and Memo as TEXT COLLATE ACCESS,
+// Date/Time and GUID as TEXT ('YYYY-MM-DD hh:mm:ss', '{...}'), Binary and OLE
+// as BLOB. A Currency or Decimal value that a double cannot hold exactly comes
+// as its exact text instead.
+//
+// Rows come from the driver core's reader, one state of the file at a time.
+// The planner's equality constraints on a Text column are answered from the
+// core's index on collation keys; ORDER BY on the table's own columns is done
+// by the table (collation keys for text, numbers numerically, NULL first);
+// SQLite still checks every constraint itself, so a plan only narrows.
+// Memo and OLE values are decoded only for the rows whose value SQLite asks
+// for; other columns a query uses are decoded once for every row when more
+// than a few hundred rows are read, else row by row.
+#ifndef HERBAL_DRIVER_SQL_ACCESS_TABLE_H_
+#define HERBAL_DRIVER_SQL_ACCESS_TABLE_H_
+
+#include <string>
+#include <vector>
+
+#include "common/status.h"
+#include "driver/core/engine.h"
+
+struct sqlite3;
+
+namespace herbal::driver::sql {
+
+// What the virtual tables of one connection read. The engine owns it and
+// keeps `file` current; `schemas` are the tables as declared, by index.
+struct TableSource {
+  Database* file = nullptr;
+  std::vector<TableSchema> schemas;
+  // The first error a table method met since the engine last cleared it:
+  // SQLite only passes on its text, this keeps its kind.
+  herbal::Status error;
+};
+
+inline constexpr char kModuleName[] = "access_table";
+
+// Registers the module on `db`; `source` must outlive the connection.
+herbal::Status RegisterAccessTables(sqlite3* db, TableSource* source);
+
+// "name" with every " doubled: an SQL identifier for any name.
+std::string QuoteIdentifier(std::u16string_view name);
+
+// The statement that declares table `index` of source.schemas.
+std::string CreateTableStatement(const TableSource& source, size_t index);
+
+}  // namespace herbal::driver::sql
+
+#endif  // HERBAL_DRIVER_SQL_ACCESS_TABLE_H_
