@@ -90,6 +90,39 @@ std::vector<BadInput> BadInputs() {
       {"empty text is not a number",
        {"T", "K Long", "K\n\"\"\n"},
        "T.csv:2: column 1 (K): \"\" is not a Long Integer (-2147483648 to 2147483647)"},
+      {"Byte out of range",
+       {"T", "K Long; B Byte", "K,B\n1,255\n2,256\n"},
+       "T.csv:3: column 2 (B): \"256\" is not a Byte (0 to 255)"},
+      {"Integer with a fraction",
+       {"T", "I Integer", "I\n1.5\n"},
+       "T.csv:2: column 1 (I): \"1.5\" is not an Integer (-32768 to 32767)"},
+      {"Double in a locale's notation",
+       {"T", "K Long; D Double", "K,D\n1,\"1,5\"\n"},
+       "T.csv:2: column 2 (D): \"1,5\" is not a Double (a decimal number such as -1.5 or "
+       "2.5E-3, from 4.9E-324 to 1.8E+308 in size, or 0)"},
+      {"Single that would be infinite",
+       {"T", "S Single", "S\n1e39\n"},
+       "T.csv:2: column 1 (S): \"1e39\" is not a Single (a decimal number such as -1.5 or "
+       "2.5E-3, from 1.4E-45 to 3.4E+38 in size, or 0)"},
+      {"Currency with five decimal places",
+       {"T", "C Currency", "C\n1.00001\n"},
+       "T.csv:2: column 1 (C): \"1.00001\" is not a Currency value (a decimal number with at "
+       "most 4 decimal places, from -922337203685477.5808 to 922337203685477.5807)"},
+      {"text in a Date/Time column",
+       {"T", "K Long; D Date/Time", "K,D\n1,\"a\nb\"\n"},
+       "T.csv:2: column 2 (D): \"a\nb\" is not a Date/Time (YYYY-MM-DD, YYYY-MM-DD HH:MM or "
+       "YYYY-MM-DD HH:MM:SS, years 100 to 9999)"},
+      {"Date/Time on the line of its field",
+       {"T", "V Text(5); D Date/Time", "V,D\n\"a\nb\",2023-02-29\n"},
+       "T.csv:3: column 2 (D): \"2023-02-29\" is not a Date/Time (YYYY-MM-DD, YYYY-MM-DD HH:MM "
+       "or YYYY-MM-DD HH:MM:SS, years 100 to 9999)"},
+      {"Yes/No word",
+       {"T", "Y Yes/No", "Y\nYes\nja\n"},
+       "T.csv:3: column 1 (Y): \"ja\" is not a Yes/No value (Yes, No, True, False, 1 or 0)"},
+      {"Yes/No NULL",
+       {"T", "K Long; Y Yes/No", "K,Y\n1,\n"},
+       "T.csv:2: column 2 (Y): a Yes/No value cannot be NULL (an empty field): write Yes or "
+       "No"},
       {"header differs",
        {"T", "K Long; V Text(5)", "K,W\n1,a\n"},
        "T.csv:1: column 2: header says \"W\", expected \"V\""},
@@ -100,7 +133,7 @@ std::vector<BadInput> BadInputs() {
       {"unknown type",
        {"T", "K Long; V Txt(5)", "K,V\n"},
        "table \"T\": column 2: unknown column type \"Txt(5)\" (Text(n) with n from 1 to 255, "
-       "Memo or Long)"},
+       "Memo, Byte, Integer, Long, Single, Double, Currency, Date/Time or Yes/No)"},
       {"text too wide",
        {"T", "V Text(256)", "V\n"},
        "table \"T\": column 1: column type \"Text(256)\": a Text column holds 1 to 255 "
@@ -188,6 +221,9 @@ TEST(BadInputTest, EdgesThatAreFine) {
       {"T", "V Text(5)", "V\nabcde\n"},                             // exactly full
       {"T", "V Text(2)", "V\n\xF0\x9F\x98\x80\n"},                  // one pair fills Text(2)
       {"T", "K Long", "K\n-2147483648\n+2147483647\n"},             // the Long range
+      {"T", "B Byte; I Integer", "B,I\n0,-32768\n255,32767\n,\n"},  // ranges, NULL
+      {"T", "C Currency", "C\n-922337203685477.5808\n922337203685477.5807\n"},
+      {"T", "D Date/Time", "D\n0100-01-01\n9999-12-31 23:59:59\n"},
       {"T", "V Text(5)", "\xEF\xBB\xBFV\r\na\r\n\"b,\"\"c\"\r\n"},  // BOM, CRLF, quoting
       {Repeat("名", 64), Repeat("列", 64) + " Memo", Repeat("列", 64) + "\nx\n"},
   };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <charconv>
 
 #include "common/unicode.h"
 #include "jet/coding.h"
@@ -10,6 +9,7 @@
 #include "jet/layout.h"
 #include "jet/names.h"
 #include "jet/text_codec.h"
+#include "writer/column_value.h"
 #include "writer/page_builder.h"
 #include "writer/table_layout.h"
 
@@ -27,22 +27,6 @@ constexpr size_t kMaxMemoBytes = kMemoMaxLength;
 std::u16string ToUtf16(std::string_view utf8) {
   // Names are checked before they get here.
   return Utf8ToUtf16(utf8).value_or(u"");
-}
-
-Status ParseLong(std::string_view text, std::string* out) {
-  std::string_view digits = text;
-  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  int32_t value = 0;
-  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() ||
-      (text.size() > digits.size() && !digits.empty() && digits.front() == '-')) {
-    std::string message = "\"";
-    message.append(text);
-    message.append("\" is not a Long Integer (-2147483648 to 2147483647)");
-    return Status::InvalidArgument(message);
-  }
-  *out = U32Bytes(static_cast<uint32_t>(value));
-  return Status::OK();
 }
 
 std::string MemoHeader(uint32_t length_and_flags, uint32_t pg_row) {
@@ -91,8 +75,23 @@ PhysicalColumn UserColumn(const ColumnDefinition& definition) {
                     static_cast<uint16_t>(2 * definition.max_chars), false);
     case ColumnType::kMemo:
       return Column(ToUtf16(definition.name), kTypeMemo, 0, false);
+    case ColumnType::kByte:
+      return Column(ToUtf16(definition.name), kTypeByte, 1, true);
+    case ColumnType::kInteger:
+      return Column(ToUtf16(definition.name), kTypeInteger, 2, true);
     case ColumnType::kLong:
       return Column(ToUtf16(definition.name), kTypeLong, 4, true);
+    case ColumnType::kSingle:
+      return Column(ToUtf16(definition.name), kTypeSingle, 4, true);
+    case ColumnType::kDouble:
+      return Column(ToUtf16(definition.name), kTypeDouble, 8, true);
+    case ColumnType::kCurrency:
+      return Column(ToUtf16(definition.name), kTypeMoney, 8, true);
+    case ColumnType::kDateTime:
+      return Column(ToUtf16(definition.name), kTypeDateTime, 8, true);
+    case ColumnType::kYesNo:
+      // The value is the null-mask bit; the column takes no bytes of the row.
+      return Column(ToUtf16(definition.name), kTypeBool, 0, true);
   }
   return {};
 }
@@ -207,12 +206,20 @@ Status DatabaseWriter::Impl::AddRow(TableState& t, const RowValues& values) {
       return Status::InvalidArgument("column " + std::to_string(i + 1) + " (" + column.name +
                                      "): " + s.message());
     };
-    if (!values[i]) continue;
+    if (!values[i]) {
+      if (column.type == ColumnType::kYesNo) {
+        return fail(Status::InvalidArgument(
+            "a Yes/No value cannot be NULL (an empty field): write Yes or No"));
+      }
+      continue;
+    }
     std::string_view value = *values[i];
-    if (column.type == ColumnType::kLong) {
-      cells[i].emplace();
-      Status s = ParseLong(value, &*cells[i]);
+    if (column.type != ColumnType::kText && column.type != ColumnType::kMemo) {
+      std::string bytes;
+      bool yes = true;
+      Status s = EncodeColumnValue(column.type, value, &bytes, &yes);
       if (!s.ok()) return fail(s);
+      if (yes) cells[i] = std::move(bytes);  // a No is the cleared bit of a NULL
       continue;
     }
     size_t bad = 0;

@@ -122,6 +122,68 @@ TEST_F(RoundTripTest, MdbtoolsSeeTablesSchemaAndTexts) {
   EXPECT_EQ(Mdb({"mdb-json", path, "EH_QORVA_TYPE"}), "{\"TYPE\":\"解表药\"}\n");
 }
 
+// Every column type, as mdb-schema names it and mdb-export prints its values
+// (dates inside libmdb's range: 1900-01-01 up to about the year 4637; NULL
+// comes back as "").
+TEST_F(RoundTripTest, MdbtoolsReadEveryColumnType) {
+  const struct {
+    std::string name, type;  // as the schema gives them
+    const char* schema;      // the type as mdb-schema shows it
+    std::vector<std::string> csv, exported;
+  } columns[] = {
+      {"B", "Byte", "Byte", {"0", "255", "", "7"}, {"0", "255", "", "7"}},
+      {"I", "Integer", "Integer", {"-32768", "32767", "", "+5"}, {"-32768", "32767", "", "5"}},
+      {"L",
+       "Long",
+       "Long Integer",
+       {"-2147483648", "2147483647", "", "0"},
+       {"-2147483648", "2147483647", "", "0"}},
+      {"S",
+       "Single",
+       "Single",
+       {"-1.5", "3.4028235E38", "", "0.1"},
+       {"-1.5", "3.4028235e+38", "", "0.1"}},
+      {"D", "Double", "Double", {"0.1", "1e300", "", "2.5E-3"}, {"0.1", "1e+300", "", "0.0025"}},
+      {"C",
+       "Currency",
+       "Currency",
+       {"-922337203685477.5808", "922337203685477.5807", "", "12.34"},
+       {"-922337203685477.5808", "922337203685477.5807", "", "12.3400"}},
+      {"DT",
+       "Date/Time",
+       "DateTime",
+       {"1900-01-01", "2024-02-29 23:59:59", "", "4000-12-31 12:30"},
+       {"1900-01-01 00:00:00", "2024-02-29 23:59:59", "", "4000-12-31 12:30:00"}},
+      {"YN", "Yes/No", "Boolean NOT NULL", {"Yes", "No", "true", "0"}, {"1", "0", "1", "0"}},
+  };
+  std::string list, csv;
+  for (const auto& c : columns) {
+    list += (list.empty() ? "" : "; ") + c.name + " " + c.type;
+    csv += (csv.empty() ? "" : ",") + c.name;
+  }
+  for (size_t r = 0; r < 4; ++r) {
+    csv += "\n";
+    for (size_t i = 0; i < std::size(columns); ++i) csv += (i ? "," : "") + columns[i].csv[r];
+  }
+  std::string path = Write({{"T", list, csv + "\n"}});
+
+  std::string schema = Mdb({"mdb-schema", path});
+  for (const auto& c : columns) {
+    EXPECT_NE(schema.find("[" + c.name + "]\t\t\t" + c.schema), std::string::npos) << c.name << "\n"
+                                                                                   << schema;
+  }
+  std::string error;
+  auto rows = CsvRows(Mdb({"mdb-export", "-0", "NULL", "-T", "%Y-%m-%d %H:%M:%S", path, "T"}), true,
+                      &error);
+  EXPECT_EQ(error, "");
+  ASSERT_EQ(rows.size(), 5u);
+  for (size_t r = 0; r < 4; ++r) {
+    for (size_t i = 0; i < std::size(columns); ++i) {
+      EXPECT_EQ(columns[i].exported[r], rows[r + 1][i]) << columns[i].name << " row " << r;
+    }
+  }
+}
+
 TEST_F(RoundTripTest, NullAndEmptyTextAreDistinct) {
   std::string path = Write({{"T", "K Long; V Text(10); M Memo",
                              "K,V,M\n"

@@ -90,7 +90,8 @@ TEST_F(MdbWriteTest, SchemaErrorsNameFileAndLine) {
   };
   const Case cases[] = {
       {"[table T]\ncsv = t.csv\ncolumn = A Txt(5)\n",
-       ":3: unknown column type \"Txt(5)\" (Text(n) with n from 1 to 255, Memo or Long)"},
+       ":3: unknown column type \"Txt(5)\" (Text(n) with n from 1 to 255, Memo, Byte, Integer, "
+       "Long, Single, Double, Currency, Date/Time or Yes/No)"},
       {"[table T]\ncsv = t.csv\ncolumn = A Memo\ncolumn = a Long\n",
        ":4: duplicate column name \"a\" (column 1 is \"A\")"},
       {"[table T]\ncolumn = A Memo\n", ":1: table \"T\" has no csv file"},

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <filesystem>
 
 #include "jet/names.h"
+#include "writer/column_value.h"
 
 namespace herbal::writer {
 namespace {
@@ -30,24 +30,7 @@ herbal::Status ParseCreationDate(std::string_view text, double* ole_date) {
   const Status bad =
       Status::InvalidArgument("creation date \"" + std::string(text) +
                               "\" is not YYYY-MM-DD, YYYY-MM-DD HH:MM or YYYY-MM-DD HH:MM:SS");
-  std::string_view t = Trim(text);
-  if (t.size() != 10 && t.size() != 16 && t.size() != 19) return bad;
-  if (t[4] != '-' || t[7] != '-') return bad;
-  int y = 0, m = 0, d = 0, hh = 0, mm = 0, ss = 0;
-  if (!ParseUnsigned(t.substr(0, 4), &y) || !ParseUnsigned(t.substr(5, 2), &m) ||
-      !ParseUnsigned(t.substr(8, 2), &d)) {
-    return bad;
-  }
-  if (t.size() > 10) {
-    if ((t[10] != ' ' && t[10] != 'T') || t[13] != ':') return bad;
-    if (!ParseUnsigned(t.substr(11, 2), &hh) || !ParseUnsigned(t.substr(14, 2), &mm)) return bad;
-    if (t.size() == 19 && (t[16] != ':' || !ParseUnsigned(t.substr(17, 2), &ss))) return bad;
-  }
-  using namespace std::chrono;
-  year_month_day date{year{y}, month{static_cast<unsigned>(m)}, day{static_cast<unsigned>(d)}};
-  if (!date.ok() || y < 100 || hh > 23 || mm > 59 || ss > 59) return bad;
-  const auto days = (sys_days(date) - sys_days(year{1899} / 12 / 30)).count();
-  *ole_date = static_cast<double>(days) + (hh * 3600 + mm * 60 + ss) / 86400.0;
+  if (!ParseDateTime(Trim(text), ole_date)) return bad;
   return Status::OK();
 }
 

@@ -18,23 +18,30 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+// The types written as a single word, without a size.
+constexpr ColumnType kNamedTypes[] = {
+    ColumnType::kMemo,     ColumnType::kByte,     ColumnType::kInteger,
+    ColumnType::kLong,     ColumnType::kSingle,   ColumnType::kDouble,
+    ColumnType::kCurrency, ColumnType::kDateTime, ColumnType::kYesNo,
+};
+
 }  // namespace
 
 herbal::Status ParseColumnType(std::string_view text, ColumnDefinition* column) {
   std::string_view t = Trim(text);
   auto unknown = [&] {
     return Status::InvalidArgument("unknown column type \"" + std::string(t) +
-                                   "\" (Text(n) with n from 1 to 255, Memo or Long)");
+                                   "\" (Text(n) with n from 1 to 255, Memo, Byte, Integer, Long, "
+                                   "Single, Double, Currency, Date/Time or Yes/No)");
   };
-  if (EqualsIgnoringAsciiCase(t, "Memo")) {
-    column->type = ColumnType::kMemo;
-    column->max_chars = 0;
-    return Status::OK();
-  }
-  if (EqualsIgnoringAsciiCase(t, "Long")) {
-    column->type = ColumnType::kLong;
-    column->max_chars = 0;
-    return Status::OK();
+  for (ColumnType type : kNamedTypes) {
+    ColumnDefinition named;
+    named.type = type;
+    if (EqualsIgnoringAsciiCase(t, ColumnTypeName(named))) {
+      column->type = type;
+      column->max_chars = 0;
+      return Status::OK();
+    }
   }
   if (t.size() < 4 || !EqualsIgnoringAsciiCase(t.substr(0, 4), "Text")) return unknown();
   std::string_view rest = Trim(t.substr(4));
@@ -60,8 +67,22 @@ std::string ColumnTypeName(const ColumnDefinition& column) {
       return "Text(" + std::to_string(column.max_chars) + ")";
     case ColumnType::kMemo:
       return "Memo";
+    case ColumnType::kByte:
+      return "Byte";
+    case ColumnType::kInteger:
+      return "Integer";
     case ColumnType::kLong:
       return "Long";
+    case ColumnType::kSingle:
+      return "Single";
+    case ColumnType::kDouble:
+      return "Double";
+    case ColumnType::kCurrency:
+      return "Currency";
+    case ColumnType::kDateTime:
+      return "Date/Time";
+    case ColumnType::kYesNo:
+      return "Yes/No";
   }
   return "?";
 }

@@ -1,6 +1,7 @@
 // The logical description of a table the writer creates: its name and its
-// columns (Text(n) with n from 1 to 255, Memo, Long Integer), and the rules
-// Access puts on names. Everything is UTF-8 here; the writer converts.
+// columns (Text(n) with n from 1 to 255, Memo, and the number, date and
+// Yes/No types of column_value.h), and the rules Access puts on names.
+// Everything is UTF-8 here; the writer converts.
 #ifndef HERBAL_WRITER_TABLE_SCHEMA_H_
 #define HERBAL_WRITER_TABLE_SCHEMA_H_
 
@@ -12,7 +13,18 @@
 
 namespace herbal::writer {
 
-enum class ColumnType { kText, kMemo, kLong };
+enum class ColumnType {
+  kText,      // Text(n)
+  kMemo,      // Memo
+  kByte,      // Byte: 0 to 255
+  kInteger,   // Integer: 16-bit
+  kLong,      // Long: Long Integer, 32-bit
+  kSingle,    // Single: 32-bit floating point
+  kDouble,    // Double: 64-bit floating point
+  kCurrency,  // Currency: 64-bit, 4 decimal places
+  kDateTime,  // Date/Time
+  kYesNo,     // Yes/No
+};
 
 struct ColumnDefinition {
   std::string name;
@@ -25,11 +37,13 @@ struct TableDefinition {
   std::vector<ColumnDefinition> columns;
 };
 
-// "Text(50)", "Memo" or "Long" (keywords in any letter case, blanks allowed
-// around the parentheses). Returns InvalidArgument naming the token otherwise.
+// "Text(50)", "Memo", "Byte", "Integer", "Long", "Single", "Double",
+// "Currency", "Date/Time" or "Yes/No" (keywords in any letter case, blanks
+// allowed around the parentheses of Text). Returns InvalidArgument naming the
+// token otherwise.
 herbal::Status ParseColumnType(std::string_view text, ColumnDefinition* column);
 
-// The type as it is written: "Text(50)", "Memo", "Long".
+// The type as it is written: "Text(50)", "Memo", "Long", "Date/Time", ...
 std::string ColumnTypeName(const ColumnDefinition& column);
 
 // Checks an object name (table or column) as Access does: 1 to 64

@@ -20,6 +20,8 @@ TEST(TableSchemaTest, ParsesColumnLists) {
        "[TYPE:Text(50)][药物名称:Text(50)][附注:Memo][N:Long]"},
       {"植物形态1 text ( 255 );", "[植物形态1:Text(255)]"},
       {"Order Details  MEMO", "[Order Details:Memo]"},  // a name with a blank
+      {"B Byte; I integer; L LONG; S Single; D Double; C Currency; T date/time; Y Yes/No",
+       "[B:Byte][I:Integer][L:Long][S:Single][D:Double][C:Currency][T:Date/Time][Y:Yes/No]"},
   };
   for (const Case& c : cases) {
     TableDefinition t;
@@ -30,6 +32,9 @@ TEST(TableSchemaTest, ParsesColumnLists) {
 }
 
 TEST(TableSchemaTest, RejectsBadColumnLists) {
+  const std::string kTypes =
+      " (Text(n) with n from 1 to 255, Memo, Byte, Integer, Long, Single, Double, Currency, "
+      "Date/Time or Yes/No)";
   struct Case {
     std::string text, message;
   };
@@ -38,10 +43,10 @@ TEST(TableSchemaTest, RejectsBadColumnLists) {
       {"A Long;; B Memo", "column 2: missing name and type"},
       {"Memo", "column 1: \"Memo\" needs a name and a type"},
       {"A Text(0)", "column 1: column type \"Text(0)\": a Text column holds 1 to 255 characters"},
-      {"A Text(x)",
-       "column 1: unknown column type \"Text(x)\" (Text(n) with n from 1 to 255, Memo or Long)"},
-      {"A Integer",
-       "column 1: unknown column type \"Integer\" (Text(n) with n from 1 to 255, Memo or Long)"},
+      {"A Text(x)", "column 1: unknown column type \"Text(x)\"" + kTypes},
+      {"A Int", "column 1: unknown column type \"Int\"" + kTypes},
+      {"A Date Time", "column 1: unknown column type \"Time\"" + kTypes},
+      {"A Byte(1)", "column 1: unknown column type \"Byte(1)\"" + kTypes},
       {"A Long; a Memo", "column 2: duplicate column name \"a\" (column 1 is \"A\")"},
       {" [x] Memo",
        "column 1: column name \"[x]\" contains '[', which Access does not allow in "

@@ -197,6 +197,40 @@ TEST_F(EngineTest, TextIsLossless) {
   EXPECT_EQ(Rows{"5|" + chinese_memo}, Query(u"SELECT K, B FROM T WHERE A = 'B'"));
 }
 
+// Every column type our writer writes, read back with the type the engine
+// reports and the text it renders, over each type's whole range.
+TEST_F(EngineTest, EveryColumnTypeOfTheWriter) {
+  Write({{"T", "K Long; B Byte; I Integer; S Single; D Double; C Currency; DT Date/Time; YN Yes/No",
+          "K,B,I,S,D,C,DT,YN\n"
+          "1,0,-32768,-1.5,0.1,-922337203685477.5808,0100-01-01,Yes\n"
+          "2,255,32767,3.4028235E38,1.7976931348623157E308,922337203685477.5807,"
+          "9999-12-31 23:59:59,No\n"
+          "3,,,,,,,False\n"
+          "4,7,+5,0.1,2.5E-3,12.34,1899-12-29 06:00,1\n"}});
+  ASSERT_TRUE(Open().ok());
+  std::vector<ColumnInfo> columns;
+  ASSERT_TRUE(db_->ListColumns(u"T", &columns).ok());
+  const ColumnType types[] = {ColumnType::kLong,     ColumnType::kByte,   ColumnType::kInteger,
+                              ColumnType::kSingle,   ColumnType::kDouble, ColumnType::kCurrency,
+                              ColumnType::kDateTime, ColumnType::kBoolean};
+  ASSERT_EQ(std::size(types), columns.size());
+  for (size_t i = 0; i < columns.size(); ++i) {
+    EXPECT_EQ(types[i], columns[i].type) << Utf16ToUtf8(columns[i].name);
+    EXPECT_EQ(i != 7, columns[i].nullable) << Utf16ToUtf8(columns[i].name);
+  }
+  EXPECT_EQ((Rows{
+                "1|0|-32768|-1.5|0.1|-922337203685477.5808|0100-01-01 00:00:00|1",
+                "2|255|32767|3.4028235e+38|1.7976931348623157e+308|922337203685477.5807|"
+                "9999-12-31 23:59:59|0",
+                "3|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|0",
+                "4|7|5|0.1|0.0025|12.34|1899-12-29 06:00:00|1",
+            }),
+            Query(u"SELECT * FROM T ORDER BY K"));
+  // Numbers compare as numbers, dates in order.
+  EXPECT_EQ((Rows{"2", "4"}), Query(u"SELECT K FROM T WHERE B > ? ORDER BY K", {u"5"}));
+  EXPECT_EQ((Rows{"1", "4", "2"}), Query(u"SELECT K FROM T WHERE DT IS NOT NULL ORDER BY DT"));
+}
+
 TEST_F(EngineTest, Passwords) {
   Write({kTypes}, {.password = "031-47273916", .sort_order = 2052});
   EXPECT_TRUE(Open(u"031-47273916").ok());

@@ -7,6 +7,7 @@
 
 #include "common/unicode.h"
 #include "jet/coding.h"
+#include "jet/ole_date.h"
 
 namespace herbal::driver {
 
@@ -76,19 +77,11 @@ void CivilFromDays(int64_t z, int64_t* y, unsigned* m, unsigned* d) {
 }  // namespace
 
 std::u16string FormatOleDate(double date) {
-  if (!std::isfinite(date) || std::fabs(date) > 3.0e6) return Number(date);
-  // The integer part counts days (toward zero); the fraction is the time of
-  // day, also for dates before 1899-12-30.
-  double day = std::trunc(date);
-  int64_t seconds = std::llround(std::fabs(date - day) * 86400.0);
-  int64_t days = static_cast<int64_t>(day);
-  if (seconds >= 86400) {
-    seconds -= 86400;
-    days += date < 0 ? -1 : 1;
-  }
+  int64_t days = 0, seconds = 0;
+  if (!jet::SplitOleDate(date, &days, &seconds)) return Number(date);
   int64_t y;
   unsigned m, d;
-  CivilFromDays(days - 25569, &y, &m, &d);
+  CivilFromDays(days + jet::kOleEpochUnixDays, &y, &m, &d);
   char buf[48];
   std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u %02d:%02d:%02d", static_cast<long long>(y), m, d,
                 static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
