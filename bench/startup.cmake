@@ -10,6 +10,10 @@ add_executable(empty_window ${CMAKE_CURRENT_LIST_DIR}/empty_window.cpp)
 target_link_libraries(empty_window PRIVATE Qt6::Widgets)
 set_target_properties(empty_window PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+add_executable(fair_window ${CMAKE_CURRENT_LIST_DIR}/fair_window.cpp)
+target_link_libraries(fair_window PRIVATE herbal_components)
+set_target_properties(fair_window PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 add_executable(click_bench ${CMAKE_CURRENT_LIST_DIR}/click_bench.cpp)
 target_link_libraries(click_bench PRIVATE herbal_program)
 set_target_properties(click_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

@@ -1,8 +1,11 @@
-// Times how long a program takes from its start until its first top-level
-// window is mapped on the X display, over several runs.
+// Times how long programs take from their start until their first top-level
+// window is mapped on the X display, over several runs. With several
+// programs the runs take turns (first, second, ..., first, ...), so that a
+// change in the machine's load falls on all of them alike.
 //
-// Usage: window_timer <runs> <program> [arguments...]
-// Prints one line: "<program> median <ms> min <ms> max <ms> (n runs)".
+// Usage: window_timer <runs> <program> [arguments...] [-- <program> [arguments...]]...
+// Prints one line per program, in the order given:
+// "<program> median <ms> min <ms> max <ms> (n runs)".
 // Needs DISPLAY (run it under xvfb-run). The program is ended with SIGTERM
 // once its window is on the screen.
 #include <X11/Xlib.h>
@@ -14,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -67,27 +71,41 @@ double TimeOneRun(Display* display, char** command) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s <runs> <program> [arguments...]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <runs> <program> [arguments...] [-- <program> ...]...\n",
+                 argv[0]);
     return 2;
   }
   int runs = std::max(1, std::atoi(argv[1]));
+  // Split the command lines at "--"; each keeps its own null terminator.
+  std::vector<char**> commands{argv + 2};
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) {
+      argv[i] = nullptr;
+      if (i + 1 < argc) commands.push_back(argv + i + 1);
+    }
+  }
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     std::fprintf(stderr, "window_timer: cannot open the X display\n");
     return 1;
   }
-  std::vector<double> times;
+  std::vector<std::vector<double>> times(commands.size());
   for (int i = 0; i < runs; ++i) {
-    double ms = TimeOneRun(display, argv + 2);
-    if (ms < 0) {
-      std::fprintf(stderr, "window_timer: %s showed no window\n", argv[2]);
-      return 1;
+    for (size_t c = 0; c < commands.size(); ++c) {
+      double ms = TimeOneRun(display, commands[c]);
+      if (ms < 0) {
+        std::fprintf(stderr, "window_timer: %s showed no window\n", commands[c][0]);
+        return 1;
+      }
+      times[c].push_back(ms);
     }
-    times.push_back(ms);
   }
-  std::sort(times.begin(), times.end());
-  std::printf("%s median %.1f ms min %.1f ms max %.1f ms (%d runs)\n", argv[2],
-              times[times.size() / 2], times.front(), times.back(), runs);
+  for (size_t c = 0; c < commands.size(); ++c) {
+    std::vector<double>& t = times[c];
+    std::sort(t.begin(), t.end());
+    std::printf("%s median %.1f ms min %.1f ms max %.1f ms (%d runs)\n", commands[c][0],
+                t[t.size() / 2], t.front(), t.back(), runs);
+  }
   XCloseDisplay(display);
   return 0;
 }
