@@ -9,9 +9,12 @@
 #include "jet/coding.h"
 #include "jet/layout.h"
 #include "testing/access_samples.h"
+#include "testing/hex.h"
 
 namespace herbal::jet {
 namespace {
+
+using herbal::testing::Hex;
 
 namespace fs = std::filesystem;
 
@@ -36,16 +39,6 @@ std::string Unmasked(const std::string& page) {
   std::string plain = page;
   for (size_t i = 0; i < stream.size(); ++i) plain[kHeaderMaskedStart + i] ^= stream[i];
   return plain;
-}
-
-std::string Hex(std::string_view bytes) {
-  std::string out;
-  char buf[4];
-  for (unsigned char c : bytes) {
-    std::snprintf(buf, sizeof buf, "%02x", c);
-    out += buf;
-  }
-  return out;
 }
 
 double DateFromBytes(const char (&bytes)[8]) { return GetF64(bytes); }

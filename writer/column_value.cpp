@@ -125,10 +125,6 @@ bool ParseTwoOrFour(std::string_view text, int* value) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
-Status NotA(std::string_view text, std::string_view what) {
-  return Status::InvalidArgument(Quoted(text) + " is not " + std::string(what));
-}
-
 }  // namespace
 
 bool ParseDateTime(std::string_view t, double* ole_date) {
@@ -155,85 +151,106 @@ bool ParseDateTime(std::string_view t, double* ole_date) {
   return true;
 }
 
-herbal::Status EncodeColumnValue(ColumnType type, std::string_view text, std::string* bytes,
-                                 bool* yes) {
-  int64_t whole = 0;
+namespace {
+
+// The forms a type takes, as its error message names them.
+std::string_view FormsOf(ColumnType type) {
   switch (type) {
     case ColumnType::kByte:
-      if (!ParseWhole(text, 0, 255, &whole)) return NotA(text, "a Byte (0 to 255)");
-      *bytes = std::string(1, static_cast<char>(whole));
-      return Status::OK();
+      return "a Byte (0 to 255)";
     case ColumnType::kInteger:
-      if (!ParseWhole(text, INT16_MIN, INT16_MAX, &whole)) {
-        return NotA(text, "an Integer (-32768 to 32767)");
-      }
-      *bytes = jet::U16Bytes(static_cast<uint16_t>(whole));
-      return Status::OK();
+      return "an Integer (-32768 to 32767)";
     case ColumnType::kLong:
-      if (!ParseWhole(text, INT32_MIN, INT32_MAX, &whole)) {
-        return NotA(text, "a Long Integer (-2147483648 to 2147483647)");
-      }
-      *bytes = jet::U32Bytes(static_cast<uint32_t>(whole));
-      return Status::OK();
-    case ColumnType::kSingle: {
-      float v = 0;
-      if (!ParseFloat(text, &v)) {
-        return NotA(text,
-                    "a Single (a decimal number such as -1.5 or 2.5E-3, from 1.4E-45 to "
-                    "3.4E+38 in size, or 0)");
-      }
-      uint32_t bits;
-      static_assert(sizeof bits == sizeof v);
-      std::memcpy(&bits, &v, sizeof bits);
-      *bytes = jet::U32Bytes(bits);
-      return Status::OK();
-    }
-    case ColumnType::kDouble: {
-      double v = 0;
-      if (!ParseFloat(text, &v)) {
-        return NotA(text,
-                    "a Double (a decimal number such as -1.5 or 2.5E-3, from 4.9E-324 to "
-                    "1.8E+308 in size, or 0)");
-      }
-      *bytes = jet::F64Bytes(v);
-      return Status::OK();
-    }
-    case ColumnType::kCurrency: {
-      int64_t scaled = 0;
-      if (!ParseCurrency(text, &scaled)) {
-        return NotA(text,
-                    "a Currency value (a decimal number with at most 4 decimal places, from "
-                    "-922337203685477.5808 to 922337203685477.5807)");
-      }
-      const auto bits = static_cast<uint64_t>(scaled);
-      *bytes = jet::U32Bytes(static_cast<uint32_t>(bits)) +
-               jet::U32Bytes(static_cast<uint32_t>(bits >> 32));
-      return Status::OK();
-    }
-    case ColumnType::kDateTime: {
-      double date = 0;
-      if (!ParseDateTime(text, &date)) {
-        return NotA(text,
-                    "a Date/Time (YYYY-MM-DD, YYYY-MM-DD HH:MM or YYYY-MM-DD HH:MM:SS, years "
-                    "100 to 9999)");
-      }
-      *bytes = jet::F64Bytes(date);
-      return Status::OK();
-    }
-    case ColumnType::kYesNo: {
-      bool value = false;
-      if (!ParseYesNo(text, &value)) {
-        return NotA(text, "a Yes/No value (Yes, No, True, False, 1 or 0)");
-      }
-      bytes->clear();
-      *yes = value;
-      return Status::OK();
-    }
+      return "a Long Integer (-2147483648 to 2147483647)";
+    case ColumnType::kSingle:
+      return "a Single (a decimal number such as -1.5 or 2.5E-3, from 1.4E-45 to 3.4E+38 in "
+             "size, or 0)";
+    case ColumnType::kDouble:
+      return "a Double (a decimal number such as -1.5 or 2.5E-3, from 4.9E-324 to 1.8E+308 in "
+             "size, or 0)";
+    case ColumnType::kCurrency:
+      return "a Currency value (a decimal number with at most 4 decimal places, from "
+             "-922337203685477.5808 to 922337203685477.5807)";
+    case ColumnType::kDateTime:
+      return "a Date/Time (YYYY-MM-DD, YYYY-MM-DD HH:MM or YYYY-MM-DD HH:MM:SS, years 100 to "
+             "9999)";
+    case ColumnType::kYesNo:
+      return "a Yes/No value (Yes, No, True, False, 1 or 0)";
     case ColumnType::kText:
     case ColumnType::kMemo:
       break;
   }
-  return Status::InvalidArgument("a text column's value has no fixed encoding");
+  return "a value of a fixed-length type";
+}
+
+// The stored bytes of `text`, or false when it is not a value of `type`.
+bool Encode(ColumnType type, std::string_view text, std::string* bytes, bool* yes) {
+  int64_t whole = 0;
+  switch (type) {
+    case ColumnType::kByte:
+      if (!ParseWhole(text, 0, UINT8_MAX, &whole)) return false;
+      *bytes = std::string(1, static_cast<char>(whole));
+      return true;
+    case ColumnType::kInteger:
+      if (!ParseWhole(text, INT16_MIN, INT16_MAX, &whole)) return false;
+      *bytes = jet::U16Bytes(static_cast<uint16_t>(whole));
+      return true;
+    case ColumnType::kLong:
+      if (!ParseWhole(text, INT32_MIN, INT32_MAX, &whole)) return false;
+      *bytes = jet::U32Bytes(static_cast<uint32_t>(whole));
+      return true;
+    case ColumnType::kSingle: {
+      float v = 0;
+      if (!ParseFloat(text, &v)) return false;
+      uint32_t bits;
+      static_assert(sizeof bits == sizeof v);
+      std::memcpy(&bits, &v, sizeof bits);
+      *bytes = jet::U32Bytes(bits);
+      return true;
+    }
+    case ColumnType::kDouble: {
+      double v = 0;
+      if (!ParseFloat(text, &v)) return false;
+      *bytes = jet::F64Bytes(v);
+      return true;
+    }
+    case ColumnType::kCurrency: {
+      int64_t scaled = 0;
+      if (!ParseCurrency(text, &scaled)) return false;
+      const auto bits = static_cast<uint64_t>(scaled);
+      *bytes = jet::U32Bytes(static_cast<uint32_t>(bits)) +
+               jet::U32Bytes(static_cast<uint32_t>(bits >> 32));
+      return true;
+    }
+    case ColumnType::kDateTime: {
+      double date = 0;
+      if (!ParseDateTime(text, &date)) return false;
+      *bytes = jet::F64Bytes(date);
+      return true;
+    }
+    case ColumnType::kYesNo:
+      if (!ParseYesNo(text, yes)) return false;
+      bytes->clear();
+      return true;
+    case ColumnType::kText:
+    case ColumnType::kMemo:
+      break;
+  }
+  return false;
+}
+
+}  // namespace
+
+herbal::Status EncodeColumnValue(ColumnType type, std::string_view text, std::string* bytes,
+                                 bool* yes) {
+  std::string stored;
+  bool value = *yes;
+  if (!Encode(type, text, &stored, &value)) {
+    return Status::InvalidArgument(Quoted(text) + " is not " + std::string(FormsOf(type)));
+  }
+  *bytes = std::move(stored);
+  *yes = value;
+  return Status::OK();
 }
 
 }  // namespace herbal::writer

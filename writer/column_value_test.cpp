@@ -2,21 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
+
+#include "testing/hex.h"
 
 namespace herbal::writer {
 namespace {
 
-std::string Hex(const std::string& bytes) {
-  std::string out;
-  char b[4];
-  for (unsigned char c : bytes) {
-    std::snprintf(b, sizeof b, "%02X", c);
-    out += b;
-  }
-  return out;
-}
+using herbal::testing::Hex;
 
 TEST(EncodeColumnValue, StoredBytesOfEachType) {
   const struct {
@@ -25,29 +18,29 @@ TEST(EncodeColumnValue, StoredBytesOfEachType) {
     const char* hex;  // little-endian, as stored
   } cases[] = {
       {ColumnType::kByte, "0", "00"},
-      {ColumnType::kByte, "+255", "FF"},
+      {ColumnType::kByte, "+255", "ff"},
       {ColumnType::kInteger, "-32768", "0080"},
-      {ColumnType::kInteger, "32767", "FF7F"},
-      {ColumnType::kInteger, "-1", "FFFF"},
+      {ColumnType::kInteger, "32767", "ff7f"},
+      {ColumnType::kInteger, "-1", "ffff"},
       {ColumnType::kLong, "-2147483648", "00000080"},
-      {ColumnType::kLong, "+2147483647", "FFFFFF7F"},
-      {ColumnType::kSingle, "-1.5", "0000C0BF"},
-      {ColumnType::kSingle, "0.1", "CDCCCC3D"},  // the nearest float
-      {ColumnType::kSingle, "3.4028235E38", "FFFF7F7F"},
-      {ColumnType::kSingle, "1.", "0000803F"},
+      {ColumnType::kLong, "+2147483647", "ffffff7f"},
+      {ColumnType::kSingle, "-1.5", "0000c0bf"},
+      {ColumnType::kSingle, "0.1", "cdcccc3d"},  // the nearest float
+      {ColumnType::kSingle, "3.4028235E38", "ffff7f7f"},
+      {ColumnType::kSingle, "1.", "0000803f"},
       {ColumnType::kSingle, "0", "00000000"},
-      {ColumnType::kDouble, ".5", "000000000000E03F"},
-      {ColumnType::kDouble, "2.5e-3", "7B14AE47E17A643F"},
+      {ColumnType::kDouble, ".5", "000000000000e03f"},
+      {ColumnType::kDouble, "2.5e-3", "7b14ae47e17a643f"},
       {ColumnType::kDouble, "-0.0", "0000000000000080"},
       {ColumnType::kDouble, "4.9E-324", "0100000000000000"},
-      {ColumnType::kCurrency, "12.34", "08E2010000000000"},
-      {ColumnType::kCurrency, "-0.0001", "FFFFFFFFFFFFFFFF"},
-      {ColumnType::kCurrency, "922337203685477.5807", "FFFFFFFFFFFFFF7F"},
+      {ColumnType::kCurrency, "12.34", "08e2010000000000"},
+      {ColumnType::kCurrency, "-0.0001", "ffffffffffffffff"},
+      {ColumnType::kCurrency, "922337203685477.5807", "ffffffffffffff7f"},
       {ColumnType::kCurrency, "-922337203685477.5808", "0000000000000080"},
       {ColumnType::kDateTime, "1899-12-30", "0000000000000000"},
       {ColumnType::kDateTime, "1900-01-01 12:00", "0000000000000440"},     // 2.5
-      {ColumnType::kDateTime, "1899-12-29 06:00:00", "000000000000F4BF"},  // -1.25
-      {ColumnType::kDateTime, "2000-01-01T00:00:00", "00000000C0D5E140"},  // 36526
+      {ColumnType::kDateTime, "1899-12-29 06:00:00", "000000000000f4bf"},  // -1.25
+      {ColumnType::kDateTime, "2000-01-01T00:00:00", "00000000c0d5e140"},  // 36526
       {ColumnType::kYesNo, "Yes", ""},
   };
   for (const auto& c : cases) {

@@ -68,30 +68,32 @@ std::vector<PhysicalColumn> CatalogColumns() {
   };
 }
 
+// How each type but Text is stored: its Jet type and its bytes in the row. A
+// Yes/No value is the column's null-mask bit and takes no bytes; a memo is
+// variable, everything else fixed.
+struct StoredType {
+  ColumnType type;
+  uint8_t jet_type;
+  uint16_t length;
+};
+constexpr StoredType kStoredTypes[] = {
+    {ColumnType::kMemo, kTypeMemo, 0},       {ColumnType::kByte, kTypeByte, 1},
+    {ColumnType::kInteger, kTypeInteger, 2}, {ColumnType::kLong, kTypeLong, 4},
+    {ColumnType::kSingle, kTypeSingle, 4},   {ColumnType::kDouble, kTypeDouble, 8},
+    {ColumnType::kCurrency, kTypeMoney, 8},  {ColumnType::kDateTime, kTypeDateTime, 8},
+    {ColumnType::kYesNo, kTypeBool, 0},
+};
+
 PhysicalColumn UserColumn(const ColumnDefinition& definition) {
-  switch (definition.type) {
-    case ColumnType::kText:
-      return Column(ToUtf16(definition.name), kTypeText,
-                    static_cast<uint16_t>(2 * definition.max_chars), false);
-    case ColumnType::kMemo:
-      return Column(ToUtf16(definition.name), kTypeMemo, 0, false);
-    case ColumnType::kByte:
-      return Column(ToUtf16(definition.name), kTypeByte, 1, true);
-    case ColumnType::kInteger:
-      return Column(ToUtf16(definition.name), kTypeInteger, 2, true);
-    case ColumnType::kLong:
-      return Column(ToUtf16(definition.name), kTypeLong, 4, true);
-    case ColumnType::kSingle:
-      return Column(ToUtf16(definition.name), kTypeSingle, 4, true);
-    case ColumnType::kDouble:
-      return Column(ToUtf16(definition.name), kTypeDouble, 8, true);
-    case ColumnType::kCurrency:
-      return Column(ToUtf16(definition.name), kTypeMoney, 8, true);
-    case ColumnType::kDateTime:
-      return Column(ToUtf16(definition.name), kTypeDateTime, 8, true);
-    case ColumnType::kYesNo:
-      // The value is the null-mask bit; the column takes no bytes of the row.
-      return Column(ToUtf16(definition.name), kTypeBool, 0, true);
+  if (definition.type == ColumnType::kText) {
+    return Column(ToUtf16(definition.name), kTypeText,
+                  static_cast<uint16_t>(2 * definition.max_chars), false);
+  }
+  for (const StoredType& stored : kStoredTypes) {
+    if (stored.type == definition.type) {
+      return Column(ToUtf16(definition.name), stored.jet_type, stored.length,
+                    definition.type != ColumnType::kMemo);
+    }
   }
   return {};
 }

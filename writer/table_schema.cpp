@@ -19,10 +19,16 @@ std::string_view Trim(std::string_view s) {
 }
 
 // The types written as a single word, without a size.
-constexpr ColumnType kNamedTypes[] = {
-    ColumnType::kMemo,     ColumnType::kByte,     ColumnType::kInteger,
-    ColumnType::kLong,     ColumnType::kSingle,   ColumnType::kDouble,
-    ColumnType::kCurrency, ColumnType::kDateTime, ColumnType::kYesNo,
+struct NamedType {
+  ColumnType type;
+  std::string_view name;
+};
+constexpr NamedType kNamedTypes[] = {
+    {ColumnType::kMemo, "Memo"},         {ColumnType::kByte, "Byte"},
+    {ColumnType::kInteger, "Integer"},   {ColumnType::kLong, "Long"},
+    {ColumnType::kSingle, "Single"},     {ColumnType::kDouble, "Double"},
+    {ColumnType::kCurrency, "Currency"}, {ColumnType::kDateTime, "Date/Time"},
+    {ColumnType::kYesNo, "Yes/No"},
 };
 
 }  // namespace
@@ -34,11 +40,9 @@ herbal::Status ParseColumnType(std::string_view text, ColumnDefinition* column) 
                                    "\" (Text(n) with n from 1 to 255, Memo, Byte, Integer, Long, "
                                    "Single, Double, Currency, Date/Time or Yes/No)");
   };
-  for (ColumnType type : kNamedTypes) {
-    ColumnDefinition named;
-    named.type = type;
-    if (EqualsIgnoringAsciiCase(t, ColumnTypeName(named))) {
-      column->type = type;
+  for (const NamedType& named : kNamedTypes) {
+    if (EqualsIgnoringAsciiCase(t, named.name)) {
+      column->type = named.type;
       column->max_chars = 0;
       return Status::OK();
     }
@@ -62,27 +66,9 @@ herbal::Status ParseColumnType(std::string_view text, ColumnDefinition* column) 
 }
 
 std::string ColumnTypeName(const ColumnDefinition& column) {
-  switch (column.type) {
-    case ColumnType::kText:
-      return "Text(" + std::to_string(column.max_chars) + ")";
-    case ColumnType::kMemo:
-      return "Memo";
-    case ColumnType::kByte:
-      return "Byte";
-    case ColumnType::kInteger:
-      return "Integer";
-    case ColumnType::kLong:
-      return "Long";
-    case ColumnType::kSingle:
-      return "Single";
-    case ColumnType::kDouble:
-      return "Double";
-    case ColumnType::kCurrency:
-      return "Currency";
-    case ColumnType::kDateTime:
-      return "Date/Time";
-    case ColumnType::kYesNo:
-      return "Yes/No";
+  if (column.type == ColumnType::kText) return "Text(" + std::to_string(column.max_chars) + ")";
+  for (const NamedType& named : kNamedTypes) {
+    if (named.type == column.type) return std::string(named.name);
   }
   return "?";
 }

@@ -13,12 +13,6 @@
 namespace herbal::driver {
 
 using jet::JetLayout;
-using jet::kCatalogTdefPage;
-using jet::kRowOverflow;
-using jet::kTypeInteger;
-using jet::kTypeLong;
-using jet::kTypeOle;
-using jet::kTypeText;
 using jet::LayoutFor;
 using jet::TableDef;
 using jet::TextDecoder;
@@ -45,7 +39,7 @@ Status ReadCatalog(const JetFile& file, const TextDecoder& text,
                    std::vector<CatalogTable>* tables) {
   tables->clear();
   TableDef objects;
-  Status s = ReadTableDef(file, text, kCatalogTdefPage, &objects);
+  Status s = ReadTableDef(file, text, jet::kCatalogTdefPage, &objects);
   if (!s.ok()) {
     return Status::InvalidArgument("not an Access file: no catalog on page 2 (" + s.message() +
                                    ")");
@@ -64,11 +58,11 @@ Status ReadCatalog(const JetFile& file, const TextDecoder& text,
   const struct {
     int column;
     uint8_t type;
-  } expected[] = {{id_col, kTypeLong},
-                  {name_col, kTypeText},
-                  {type_col, kTypeInteger},
-                  {flags_col, kTypeLong},
-                  {props_col, kTypeOle}};
+  } expected[] = {{id_col, jet::kTypeLong},
+                  {name_col, jet::kTypeText},
+                  {type_col, jet::kTypeInteger},
+                  {flags_col, jet::kTypeLong},
+                  {props_col, jet::kTypeOle}};
   for (const auto& e : expected) {
     if (objects.columns[e.column].jet_type != e.type) {
       return Status::InvalidArgument("not an Access file: catalog column \"" +
@@ -92,7 +86,7 @@ Status ReadCatalog(const JetFile& file, const TextDecoder& text,
       HERBAL_RETURN_IF_ERROR(FindRow(layout, page, page_no, r, &span));
       // libmdb skips the rows flagged 0x4000 (deleted ones and overflow
       // pointers) and reads all others where they lie, moved rows included.
-      if ((span.flags & kRowOverflow) || span.end == span.start) continue;
+      if ((span.flags & jet::kRowOverflow) || span.end == span.start) continue;
       HERBAL_RETURN_IF_ERROR(CrackRow(layout, objects, page, page_no, r, span, &fields));
       for (size_t c = 0; c < objects.columns.size(); ++c) {
         Cell cell;

@@ -12,20 +12,6 @@ namespace herbal::driver {
 
 using jet::GetU16;
 using jet::GetU32;
-using jet::kTypeBinary;
-using jet::kTypeBool;
-using jet::kTypeByte;
-using jet::kTypeComplex;
-using jet::kTypeDateTime;
-using jet::kTypeDouble;
-using jet::kTypeGuid;
-using jet::kTypeInteger;
-using jet::kTypeLong;
-using jet::kTypeMemo;
-using jet::kTypeMoney;
-using jet::kTypeOle;
-using jet::kTypeSingle;
-using jet::kTypeText;
 namespace {
 
 constexpr uint16_t kNamesRecord = 0x80;
@@ -35,25 +21,25 @@ constexpr size_t kValueHeader = 8;   // u16 length, u8, u8 type, u16 name index,
 // The bytes a value of `type` needs, or -1 when libmdb cannot render it.
 int ValueSize(uint8_t type) {
   switch (type) {
-    case kTypeBool:
-    case kTypeByte:
+    case jet::kTypeBool:
+    case jet::kTypeByte:
       return 1;
-    case kTypeInteger:
+    case jet::kTypeInteger:
       return 2;
-    case kTypeLong:
-    case kTypeSingle:
-    case kTypeComplex:
+    case jet::kTypeLong:
+    case jet::kTypeSingle:
+    case jet::kTypeComplex:
       return 4;
-    case kTypeDouble:
-    case kTypeDateTime:
-    case kTypeMoney:
+    case jet::kTypeDouble:
+    case jet::kTypeDateTime:
+    case jet::kTypeMoney:
       return 8;
-    case kTypeGuid:
+    case jet::kTypeGuid:
       return 16;
-    case kTypeText:
-    case kTypeMemo:
-    case kTypeBinary:
-    case kTypeOle:
+    case jet::kTypeText:
+    case jet::kTypeMemo:
+    case jet::kTypeBinary:
+    case jet::kTypeOle:
       return 0;
     default:
       return -1;

@@ -8,14 +8,6 @@ using jet::ColumnDef;
 using jet::GetU16;
 using jet::GetU32;
 using jet::JetLayout;
-using jet::kMemoHeaderSize;
-using jet::kMemoInline;
-using jet::kMemoSingleRow;
-using jet::kPageTypeData;
-using jet::kRowDeletedOrMoved;
-using jet::kRowOffsetMask;
-using jet::kRowOverflow;
-using jet::kTypeBool;
 using jet::LayoutFor;
 using jet::PgRowPage;
 using jet::PgRowRow;
@@ -45,11 +37,11 @@ Status FindRow(const JetLayout& layout, std::string_view page, uint32_t page_no,
                RowSpan* out) {
   uint16_t raw = GetU16(page.data() + layout.row_count + 2 + 2 * row);
   uint32_t end = row == 0 ? static_cast<uint32_t>(page.size())
-                          : GetU16(page.data() + layout.row_count + 2 * row) & kRowOffsetMask;
-  uint32_t start = raw & kRowOffsetMask;
-  out->flags = raw & ~kRowOffsetMask;
+                          : GetU16(page.data() + layout.row_count + 2 * row) & jet::kRowOffsetMask;
+  uint32_t start = raw & jet::kRowOffsetMask;
+  out->flags = raw & ~jet::kRowOffsetMask;
   uint32_t header_end = layout.row_count + 2u;
-  if ((out->flags & kRowDeletedOrMoved) && (out->flags & kRowOverflow)) {
+  if ((out->flags & jet::kRowDeletedOrMoved) && (out->flags & jet::kRowOverflow)) {
     // A deleted row's extent is never read; its offsets may be stale.
     out->start = out->end = 0;
     return Status::OK();
@@ -127,7 +119,7 @@ Status CrackRow(const JetLayout& layout, const TableDef& table, std::string_view
     if (col.number / 8u < mask_size) {
       bit = (Byte(r, mask_at + col.number / 8) >> (col.number % 8)) & 1;
     }
-    if (col.jet_type == kTypeBool) {
+    if (col.jet_type == jet::kTypeBool) {
       f.is_null = false;
       f.length = bit ? 1 : 0;
       continue;
@@ -160,20 +152,20 @@ Status CrackRow(const JetLayout& layout, const TableDef& table, std::string_view
 
 Status ReadLongValue(const JetFile& file, std::string_view field, std::string* out) {
   out->clear();
-  if (field.size() < kMemoHeaderSize) {
+  if (field.size() < jet::kMemoHeaderSize) {
     return Status::Corruption("damaged Access file: long value header of " +
                               std::to_string(field.size()) + " bytes");
   }
   const uint32_t word = GetU32(field.data());
   const uint32_t length = word & jet::kMemoLengthMask;
   const uint32_t first = GetU32(field.data() + jet::kMemoFirstRow);
-  if (word & kMemoInline) {
-    if (length > field.size() - kMemoHeaderSize) {
+  if (word & jet::kMemoInline) {
+    if (length > field.size() - jet::kMemoHeaderSize) {
       return Status::Corruption("damaged Access file: inline long value of " +
                                 std::to_string(length) + " bytes in a field of " +
                                 std::to_string(field.size()));
     }
-    out->assign(field.substr(kMemoHeaderSize, length));
+    out->assign(field.substr(jet::kMemoHeaderSize, length));
     return Status::OK();
   }
   if (static_cast<int64_t>(length) > file.identity().size) {
@@ -183,7 +175,7 @@ Status ReadLongValue(const JetFile& file, std::string_view field, std::string* o
   const JetLayout& layout = LayoutFor(file.jet3());
   std::string page;
   uint32_t pg_row = first;
-  const bool single = (word & kMemoSingleRow) != 0;
+  const bool single = (word & jet::kMemoSingleRow) != 0;
   out->reserve(length);
   // Every chunk but the last carries at least one byte and the total may not
   // pass `length`, so a looping chain ends with an error after at most
@@ -192,7 +184,7 @@ Status ReadLongValue(const JetFile& file, std::string_view field, std::string* o
     const uint32_t page_no = PgRowPage(pg_row);
     const uint16_t row = PgRowRow(pg_row);
     HERBAL_RETURN_IF_ERROR(file.ReadPage(page_no, &page));
-    if (static_cast<uint8_t>(page[0]) != kPageTypeData) {
+    if (static_cast<uint8_t>(page[0]) != jet::kPageTypeData) {
       return Status::Corruption("damaged Access file: long value points at page " +
                                 std::to_string(page_no) + ", which is not a data page");
     }
@@ -201,7 +193,7 @@ Status ReadLongValue(const JetFile& file, std::string_view field, std::string* o
     if (row >= rows) return RowError(page_no, row, "long value row does not exist");
     RowSpan span;
     HERBAL_RETURN_IF_ERROR(FindRow(layout, page, page_no, row, &span));
-    if (span.flags & kRowDeletedOrMoved) {
+    if (span.flags & jet::kRowDeletedOrMoved) {
       return RowError(page_no, row, "long value row is deleted");
     }
     std::string_view data(page.data() + span.start, span.end - span.start);

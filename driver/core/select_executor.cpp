@@ -11,16 +11,6 @@
 
 namespace herbal::driver {
 
-using jet::kTypeBool;
-using jet::kTypeByte;
-using jet::kTypeDouble;
-using jet::kTypeInteger;
-using jet::kTypeLong;
-using jet::kTypeMemo;
-using jet::kTypeMoney;
-using jet::kTypeNumeric;
-using jet::kTypeSingle;
-using jet::kTypeText;
 using jet::TableDef;
 namespace {
 
@@ -47,21 +37,23 @@ class MaterializedResult : public ResultSet {
 
 bool IsNumericType(uint8_t jet_type) {
   switch (jet_type) {
-    case kTypeBool:
-    case kTypeByte:
-    case kTypeInteger:
-    case kTypeLong:
-    case kTypeMoney:
-    case kTypeSingle:
-    case kTypeDouble:
-    case kTypeNumeric:
+    case jet::kTypeBool:
+    case jet::kTypeByte:
+    case jet::kTypeInteger:
+    case jet::kTypeLong:
+    case jet::kTypeMoney:
+    case jet::kTypeSingle:
+    case jet::kTypeDouble:
+    case jet::kTypeNumeric:
       return true;
     default:
       return false;
   }
 }
 
-bool IsTextType(uint8_t jet_type) { return jet_type == kTypeText || jet_type == kTypeMemo; }
+bool IsTextType(uint8_t jet_type) {
+  return jet_type == jet::kTypeText || jet_type == jet::kTypeMemo;
+}
 
 // A number in C notation, the whole text: no blanks, no trimming.
 std::optional<double> ParseNumber(std::u16string_view text) {

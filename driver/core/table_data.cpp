@@ -8,9 +8,6 @@
 namespace herbal::driver {
 
 using jet::JetLayout;
-using jet::kPageTypeData;
-using jet::kRowDeletedOrMoved;
-using jet::kRowOverflow;
 using jet::LayoutFor;
 using jet::PgRowPage;
 using jet::PgRowRow;
@@ -49,8 +46,8 @@ Status TableData::WalkRows(const std::vector<uint32_t>& data_pages) {
       HERBAL_RETURN_IF_ERROR(FindRow(layout, page, page_no, r, &span));
       // 0x8000: deleted, or moved here from an overflow pointer that is
       // visited in its own place.
-      if (span.flags & kRowDeletedOrMoved) continue;
-      if (span.flags & kRowOverflow) {
+      if (span.flags & jet::kRowDeletedOrMoved) continue;
+      if (span.flags & jet::kRowOverflow) {
         HERBAL_RETURN_IF_ERROR(FollowOverflow(page, page_no, r, span));
         continue;
       }
@@ -78,7 +75,7 @@ Status TableData::FollowOverflow(std::string_view page, uint32_t page_no, uint16
     at_page = PgRowPage(pg_row);
     at_row = PgRowRow(pg_row);
     HERBAL_RETURN_IF_ERROR(file_.ReadPage(at_page, &target));
-    if (static_cast<uint8_t>(target[0]) != kPageTypeData ||
+    if (static_cast<uint8_t>(target[0]) != jet::kPageTypeData ||
         jet::GetU32(target.data() + jet::kDataOwner) != def_.tdef_page) {
       return Status::Corruption("damaged Access file: page " + std::to_string(page_no) + " row " +
                                 std::to_string(row) + ": overflow pointer to page " +
@@ -93,9 +90,9 @@ Status TableData::FollowOverflow(std::string_view page, uint32_t page_no, uint16
                                 ", which does not exist");
     }
     HERBAL_RETURN_IF_ERROR(FindRow(layout, target, at_page, at_row, &span));
-    const bool deleted = (span.flags & kRowDeletedOrMoved) && (span.flags & kRowOverflow);
+    const bool deleted = (span.flags & jet::kRowDeletedOrMoved) && (span.flags & jet::kRowOverflow);
     if (deleted) return Status::OK();
-    if (!(span.flags & kRowOverflow) || (span.flags & kRowDeletedOrMoved)) {
+    if (!(span.flags & jet::kRowOverflow) || (span.flags & jet::kRowDeletedOrMoved)) {
       if (span.end > span.start) rows_.push_back({at_page, at_row});
       return Status::OK();
     }

@@ -13,9 +13,6 @@ using jet::ColumnDef;
 using jet::GetU16;
 using jet::GetU32;
 using jet::JetLayout;
-using jet::kPageTypeData;
-using jet::kPageTypeTableDef;
-using jet::kTypeBool;
 using jet::LayoutFor;
 using jet::PgRowPage;
 using jet::PgRowRow;
@@ -39,7 +36,7 @@ Status ReadMapRow(const JetFile& file, uint32_t tdef_page, uint32_t pg_row, cons
   }
   HERBAL_RETURN_IF_ERROR(file.ReadPage(page_no, page));
   const JetLayout& layout = LayoutFor(file.jet3());
-  if (static_cast<uint8_t>((*page)[0]) != kPageTypeData) {
+  if (static_cast<uint8_t>((*page)[0]) != jet::kPageTypeData) {
     return TdefError(tdef_page, std::string("its ") + which + " map points at page " +
                                     std::to_string(page_no) + ", which is not a data page");
   }
@@ -71,7 +68,7 @@ Status ReadTableDef(const JetFile& file, const TextDecoder& text, uint32_t tdef_
   // continuation page from byte 8, as libmdb concatenates them.
   std::string def;
   HERBAL_RETURN_IF_ERROR(file.ReadPage(tdef_page, &def));
-  if (static_cast<uint8_t>(def[0]) != kPageTypeTableDef) {
+  if (static_cast<uint8_t>(def[0]) != jet::kPageTypeTableDef) {
     return TdefError(tdef_page, "not a table definition page (first byte " +
                                     std::to_string(static_cast<uint8_t>(def[0])) + ")");
   }
@@ -82,7 +79,7 @@ Status ReadTableDef(const JetFile& file, const TextDecoder& text, uint32_t tdef_
       return TdefError(tdef_page, "bad continuation page " + std::to_string(next));
     }
     HERBAL_RETURN_IF_ERROR(file.ReadPage(next, &page));
-    if (static_cast<uint8_t>(page[0]) != kPageTypeTableDef) {
+    if (static_cast<uint8_t>(page[0]) != jet::kPageTypeTableDef) {
       return TdefError(tdef_page, "continuation page " + std::to_string(next) +
                                       " is not a table definition page");
     }
@@ -115,7 +112,7 @@ Status ReadTableDef(const JetFile& file, const TextDecoder& text, uint32_t tdef_
     c.precision = static_cast<uint8_t>(d[layout.col_precision]);
     c.fixed = (static_cast<uint8_t>(d[layout.col_flags]) & 0x01) != 0;
     c.fixed_offset = GetU16(d + layout.col_fixed_offset);
-    c.size = c.jet_type == kTypeBool ? 0 : GetU16(d + layout.col_size);
+    c.size = c.jet_type == jet::kTypeBool ? 0 : GetU16(d + layout.col_size);
     if (c.fixed && c.fixed_offset + static_cast<uint32_t>(c.size) > layout.page_size) {
       return TdefError(tdef_page, "column " + std::to_string(i) + " lies outside a row");
     }
@@ -217,7 +214,7 @@ Status ListDataPages(const JetFile& file, const TableDef& table, std::vector<uin
   std::string page;
   for (uint32_t p : candidates) {
     HERBAL_RETURN_IF_ERROR(file.ReadPage(p, &page));
-    if (static_cast<uint8_t>(page[0]) == kPageTypeData &&
+    if (static_cast<uint8_t>(page[0]) == jet::kPageTypeData &&
         GetU32(page.data() + jet::kDataOwner) == table.tdef_page) {
       pages->push_back(p);
     }

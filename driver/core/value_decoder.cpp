@@ -15,19 +15,6 @@ using jet::ColumnDef;
 using jet::GetF64;
 using jet::GetU16;
 using jet::GetU32;
-using jet::kTypeBool;
-using jet::kTypeByte;
-using jet::kTypeDateTime;
-using jet::kTypeDouble;
-using jet::kTypeGuid;
-using jet::kTypeInteger;
-using jet::kTypeLong;
-using jet::kTypeMemo;
-using jet::kTypeMoney;
-using jet::kTypeNumeric;
-using jet::kTypeOle;
-using jet::kTypeSingle;
-using jet::kTypeText;
 namespace {
 
 std::u16string Ascii(std::string_view s) { return std::u16string(s.begin(), s.end()); }
@@ -95,37 +82,37 @@ ColumnInfo DescribeColumn(const ColumnDef& c) {
   info.type = ColumnTypeFor(c.jet_type);
   if (info.type == ColumnType::kText) info.size = c.size / 2u;
   if (info.type == ColumnType::kBinary) info.size = c.size;
-  info.nullable = c.jet_type != kTypeBool;
+  info.nullable = c.jet_type != jet::kTypeBool;
   return info;
 }
 
 ColumnType ColumnTypeFor(uint8_t jet_type) {
   switch (jet_type) {
-    case kTypeBool:
+    case jet::kTypeBool:
       return ColumnType::kBoolean;
-    case kTypeByte:
+    case jet::kTypeByte:
       return ColumnType::kByte;
-    case kTypeInteger:
+    case jet::kTypeInteger:
       return ColumnType::kInteger;
-    case kTypeLong:
+    case jet::kTypeLong:
       return ColumnType::kLong;
-    case kTypeMoney:
+    case jet::kTypeMoney:
       return ColumnType::kCurrency;
-    case kTypeSingle:
+    case jet::kTypeSingle:
       return ColumnType::kSingle;
-    case kTypeDouble:
+    case jet::kTypeDouble:
       return ColumnType::kDouble;
-    case kTypeDateTime:
+    case jet::kTypeDateTime:
       return ColumnType::kDateTime;
-    case kTypeText:
+    case jet::kTypeText:
       return ColumnType::kText;
-    case kTypeOle:
+    case jet::kTypeOle:
       return ColumnType::kOle;
-    case kTypeMemo:
+    case jet::kTypeMemo:
       return ColumnType::kMemo;
-    case kTypeGuid:
+    case jet::kTypeGuid:
       return ColumnType::kGuid;
-    case kTypeNumeric:
+    case jet::kTypeNumeric:
       return ColumnType::kNumeric;
     default:
       return ColumnType::kBinary;
@@ -137,7 +124,7 @@ Status ValueDecoder::Decode(const ColumnDef& c, std::string_view page, const Raw
   out->text.clear();
   out->bytes.clear();
   out->is_null = f.is_null;
-  if (c.jet_type == kTypeBool) {
+  if (c.jet_type == jet::kTypeBool) {
     out->is_null = false;
     out->text = f.length ? u"1" : u"0";
     return Status::OK();
@@ -146,19 +133,19 @@ Status ValueDecoder::Decode(const ColumnDef& c, std::string_view page, const Raw
   std::string_view v = page.substr(f.offset, f.length);
   auto need = [&](size_t n) { return v.size() == n ? Status::OK() : WrongSize(c, v.size()); };
   switch (c.jet_type) {
-    case kTypeByte:
+    case jet::kTypeByte:
       HERBAL_RETURN_IF_ERROR(need(1));
       out->text = Number(static_cast<unsigned>(static_cast<uint8_t>(v[0])));
       break;
-    case kTypeInteger:
+    case jet::kTypeInteger:
       HERBAL_RETURN_IF_ERROR(need(2));
       out->text = Number(static_cast<int16_t>(GetU16(v.data())));
       break;
-    case kTypeLong:
+    case jet::kTypeLong:
       HERBAL_RETURN_IF_ERROR(need(4));
       out->text = Number(static_cast<int32_t>(GetU32(v.data())));
       break;
-    case kTypeMoney: {
+    case jet::kTypeMoney: {
       HERBAL_RETURN_IF_ERROR(need(8));
       uint64_t bits = GetU32(v.data()) | (static_cast<uint64_t>(GetU32(v.data() + 4)) << 32);
       int64_t cents = static_cast<int64_t>(bits);
@@ -167,7 +154,7 @@ Status ValueDecoder::Decode(const ColumnDef& c, std::string_view page, const Raw
       out->text = Decimal(cents < 0, mag, 4);
       break;
     }
-    case kTypeSingle: {
+    case jet::kTypeSingle: {
       HERBAL_RETURN_IF_ERROR(need(4));
       uint32_t bits = GetU32(v.data());
       float x;
@@ -175,15 +162,15 @@ Status ValueDecoder::Decode(const ColumnDef& c, std::string_view page, const Raw
       out->text = Number(x);
       break;
     }
-    case kTypeDouble:
+    case jet::kTypeDouble:
       HERBAL_RETURN_IF_ERROR(need(8));
       out->text = Number(GetF64(v.data()));
       break;
-    case kTypeDateTime:
+    case jet::kTypeDateTime:
       HERBAL_RETURN_IF_ERROR(need(8));
       out->text = FormatOleDate(GetF64(v.data()));
       break;
-    case kTypeGuid: {
+    case jet::kTypeGuid: {
       HERBAL_RETURN_IF_ERROR(need(16));
       const auto* b = reinterpret_cast<const uint8_t*>(v.data());
       char buf[40];
@@ -194,7 +181,7 @@ Status ValueDecoder::Decode(const ColumnDef& c, std::string_view page, const Raw
       out->text = Ascii(buf);
       break;
     }
-    case kTypeNumeric: {
+    case jet::kTypeNumeric: {
       HERBAL_RETURN_IF_ERROR(need(17));
       // A sign byte, then a 128-bit magnitude as four 32-bit little-endian
       // words, the most significant first.
@@ -204,16 +191,16 @@ Status ValueDecoder::Decode(const ColumnDef& c, std::string_view page, const Raw
           Decimal((static_cast<uint8_t>(v[0]) & 0x80) != 0, mag, std::min<int>(c.scale, 38));
       break;
     }
-    case kTypeText:
+    case jet::kTypeText:
       out->text = text_.Decode(v);
       break;
-    case kTypeMemo: {
+    case jet::kTypeMemo: {
       std::string bytes;
       HERBAL_RETURN_IF_ERROR(ReadLongValue(file_, v, &bytes));
       out->text = text_.Decode(bytes);
       break;
     }
-    case kTypeOle:
+    case jet::kTypeOle:
       HERBAL_RETURN_IF_ERROR(ReadLongValue(file_, v, &out->bytes));
       break;
     default:
