@@ -38,10 +38,9 @@ size_t CharacterPosition(std::string_view text, size_t offset) {
 Status CheckText(std::u16string_view sql) {
   for (size_t i = 0; i < sql.size(); ++i) {
     const char16_t c = sql[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < sql.size() && sql[i + 1] >= 0xDC00 &&
-        sql[i + 1] <= 0xDFFF) {
+    if (IsHighSurrogate(c) && i + 1 < sql.size() && IsLowSurrogate(sql[i + 1])) {
       ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
+    } else if (IsSurrogate(c)) {
       return Status::SyntaxError("unpaired surrogate in the SQL text at character " +
                                  std::to_string(i + 1));
     }
