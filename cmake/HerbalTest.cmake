@@ -7,7 +7,8 @@
 # Test executables stay out of bin/ so that folder holds only what is shipped.
 #
 # Every test gets HERBAL_BIN_DIR, HERBAL_SOURCE_DIR, HERBAL_BINARY_DIR and
-# HERBAL_ACCESS_SAMPLES (see testing/access_samples.h) in its environment.
+# HERBAL_ACCESS_SAMPLES (see testing/access_samples.h) in its environment, and
+# in the sanitize build the sanitizers' options with leak checking on.
 # ONE_AT_A_TIME keeps ctest from running two cases of the executable at once,
 # for cases that share files outside a temporary folder.
 include(GoogleTest)
@@ -42,6 +43,15 @@ set(HERBAL_TEST_ENVIRONMENT
     "HERBAL_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     "HERBAL_BINARY_DIR=${CMAKE_BINARY_DIR}"
     "HERBAL_ACCESS_SAMPLES=${herbal_access_samples}")
+# The sanitize build checks every test (and every program a test runs) for
+# leaks, with full allocation stacks so that the suppressions name the one
+# function of another library that keeps memory until exit.
+if(HERBAL_SANITIZE)
+  list(APPEND HERBAL_TEST_ENVIRONMENT
+       "ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=0"
+       "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/testing/lsan_suppressions.txt:print_suppressions=0"
+       "UBSAN_OPTIONS=print_stacktrace=1")
+endif()
 
 function(herbal_test name)
   cmake_parse_arguments(ARG "ONE_AT_A_TIME" "" "SOURCES;LIBS;ENV" ${ARGN})

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds one tree.  Usage: scripts/build.sh [normal|sanitize]
 # normal   -> build/          (warnings are errors)
-# sanitize -> build-sanitize/ (AddressSanitizer + UndefinedBehaviorSanitizer)
+# sanitize -> build-sanitize/ (AddressSanitizer + UndefinedBehaviorSanitizer;
+#             its tests also check for leaks)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-normal}

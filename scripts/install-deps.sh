@@ -1,21 +1,22 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the program need.
+# Installs every Debian package the build, the tests, the benchmarks and the
+# program need.
 # Safe to run again: packages already present are skipped.
 set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config ninja-build
-  clang libclang-rt-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev clang-format
+  libgtest-dev
   qt6-base-dev libqt6sql6-odbc qt6-qpa-plugins qt6-translations-l10n
   libgl-dev libxcb1-dev
   mdbtools mdbtools-dev libglib2.0-dev odbc-mdbtools
   unixodbc unixodbc-dev odbcinst
   libicu-dev
   libsqliteodbc sqlite3 libsqlite3-dev
-  python3-pyodbc python3-icu
+  python3-pyodbc
   fonts-noto-cjk fonts-arphic-uming libfontconfig-dev
-  xvfb xauth openbox x11-utils imagemagick xdotool
+  xvfb xauth
 )
 
 missing=()
