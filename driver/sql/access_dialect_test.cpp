@@ -1,14 +1,345 @@
 #include "driver/sql/access_dialect.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/sql/access_functions.h"
 
 namespace herbal::driver::sql {
 namespace {
 
-TEST(AccessDialectTest, PlainSqlPassesThrough) {
+struct TextCase {
+  const char* access;
+  const char* sqlite;
+};
+
+// What the translation writes. Everything it does not rewrite stays byte for
+// byte, blanks and comments included.
+const TextCase kTextCases[] = {
+    // SQLite's own SQL passes through.
+    {"SELECT a, b FROM t1 WHERE a > 1 ORDER BY 2 DESC",
+     "SELECT a, b FROM t1 WHERE a > 1 ORDER BY 2 DESC"},
+    {"select  count(*) /* all */ from t -- rows\n", "select  count(*) /* all */ from t -- rows\n"},
+    {"SELECT CASE WHEN a<b THEN 'x' ELSE NULL END FROM t",
+     "SELECT CASE WHEN a<b THEN 'x' ELSE NULL END FROM t"},
+    {"SELECT a FROM t WHERE EXISTS(SELECT 1 FROM u WHERE u.x=t.a) AND b NOT BETWEEN 1 AND 2",
+     "SELECT a FROM t WHERE EXISTS(SELECT 1 FROM u WHERE u.x=t.a) AND b NOT BETWEEN 1 AND 2"},
+    {"SELECT x'0A', 1e3, .5, 0x1F, a||b, a%b, a<<1, CAST(a AS TEXT) FROM t",
+     "SELECT x'0A', 1e3, .5, 0x1F, a||b, a%b, a<<1, CAST(a AS TEXT) FROM t"},
+    {"SELECT sum(a) OVER (PARTITION BY b ORDER BY c ROWS BETWEEN UNBOUNDED PRECEDING AND "
+     "CURRENT ROW) FROM t",
+     "SELECT sum(a) OVER (PARTITION BY b ORDER BY c ROWS BETWEEN UNBOUNDED PRECEDING AND "
+     "CURRENT ROW) FROM t"},
+    {"WITH r(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM r WHERE n<3) SELECT n FROM r",
+     "WITH r(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM r WHERE n<3) SELECT n FROM r"},
+    {"SELECT 药物名称 FROM EH_QORVA_CONTENT WHERE 类别 = ?",
+     "SELECT 药物名称 FROM EH_QORVA_CONTENT WHERE 类别 = ?"},
+    // Names and text.
+    {"SELECT [药物 名称], `a b`, t.[x\"y] FROM [My Table] AS t",
+     "SELECT \"药物 名称\", \"a b\", t.\"x\"\"y\" FROM \"My Table\" AS t"},
+    {"SELECT t!a, [t]![b] FROM t", "SELECT t.a, \"t\".\"b\" FROM t"},
+    {"SELECT \"it's\", \"say \"\"hi\"\"\", 'it''s' FROM t",
+     "SELECT 'it''s', 'say \"hi\"', 'it''s' FROM t"},
+    {"SELECT a AS \"Total\" FROM t", "SELECT a AS \"Total\" FROM t"},
+    {"SELECT a, [t].* FROM t", "SELECT a, \"t\".* FROM t"},
+    // Constants.
+    {"SELECT True, False, Yes, No, a-True FROM t WHERE b = TRUE",
+     "SELECT (-1), 0, (-1), 0, a-(-1) FROM t WHERE b = (-1)"},
+    {"SELECT #1/2/2020#, #2020-01-02 10:30#, #10:30 PM# FROM t",
+     "SELECT '2020-01-02 00:00:00', '2020-01-02 10:30:00', '1899-12-30 22:30:00' FROM t"},
+    // Operators, bound as Access binds them.
+    {"SELECT a & b FROM t", "SELECT access_concat(a, b) FROM t"},
+    {"SELECT 'x' & 1+2 & y FROM t", "SELECT access_concat(access_concat('x', 1+2), y) FROM t"},
+    {"SELECT a & b = c FROM t", "SELECT access_concat(a, b) = c FROM t"},
+    {"SELECT a Mod 3, a MOD b*2, 7 \\ 2, 2^3^2, -2^2 FROM t",
+     "SELECT access_mod(a, 3), access_mod(a, b*2), access_intdiv(7, 2), "
+     "access_power(access_power(2, 3), 2), -access_power(2, 2) FROM t"},
+    {"SELECT a + b Mod c \\ d FROM t", "SELECT a + access_mod(b, access_intdiv(c, d)) FROM t"},
+    {"SELECT a & /* c */ b FROM t", "SELECT access_concat(a, /* c */ b) FROM t"},
+    {"SELECT (a & b) || c, Mod(7, 2) FROM t",
+     "SELECT (access_concat(a, b)) || c, Mod(7, 2) FROM t"},
+    {"SELECT a FROM t WHERE a ALIKE 'x%' AND b NOT ALIKE 'y_'",
+     "SELECT a FROM t WHERE a REGEXP 'x%' AND b NOT REGEXP 'y_'"},
+    {"SELECT a FROM t WHERE a LIKE 'x!%' ESCAPE '!' OR a LIKE 'y\\%' {escape '\\'}",
+     "SELECT a FROM t WHERE a LIKE 'x!%' ESCAPE '!' OR a LIKE 'y\\%' ESCAPE '\\'"},
+    // Functions whose names are SQLite keywords are quoted.
+    {"SELECT Left(a, 2), RIGHT(a, 1), IsNull(a), Replace(a, 'x', 'y') FROM t LEFT JOIN u ON 1",
+     "SELECT \"Left\"(a, 2), \"RIGHT\"(a, 1), \"IsNull\"(a), \"Replace\"(a, 'x', 'y') FROM t LEFT "
+     "JOIN u ON 1"},
+    // DISTINCTROW over one table means nothing to Access.
+    {"SELECT DISTINCTROW a FROM t", "SELECT a FROM t"},
+    {"SELECT DISTINCTROW a FROM (SELECT a FROM t, u)", "SELECT a FROM (SELECT a FROM t, u)"},
+    // TOP.
+    {"SELECT TOP 5 a FROM t", "SELECT a FROM t LIMIT 5"},
+    {"SELECT DISTINCT TOP 5 a FROM t WHERE b = ?", "SELECT DISTINCT a FROM t WHERE b = ?1 LIMIT 5"},
+    {"SELECT TOP 2 a, b AS x FROM t WHERE c = ? ORDER BY x DESC, 1",
+     "SELECT a, b AS x FROM t WHERE c = ?1 ORDER BY x DESC, 1 LIMIT (SELECT count(*) FROM (SELECT "
+     "rank() OVER (ORDER BY \"__top_key1\" DESC, \"__top_key2\") AS \"__top_rank\" FROM (SELECT a, "
+     "b AS x, b AS \"__top_key1\", a AS \"__top_key2\" FROM t WHERE c = ?1)) WHERE \"__top_rank\" "
+     "<= 2)"},
+    {"SELECT TOP 10 PERCENT a FROM t",
+     "SELECT a FROM t LIMIT (SELECT CAST(x AS INTEGER) + (x > CAST(x AS INTEGER)) FROM (SELECT "
+     "count(*) * 10 / 100.0 AS x FROM (SELECT a FROM t)))"},
+    {"SELECT a FROM t WHERE a IN (SELECT TOP 1 b FROM u)",
+     "SELECT a FROM t WHERE a IN (SELECT b FROM u LIMIT 1)"},
+    {"SELECT TOP 1 a FROM t UNION SELECT TOP 2 b FROM u ORDER BY 1",
+     "SELECT * FROM (SELECT a FROM t LIMIT 1) UNION SELECT * FROM (SELECT b FROM u LIMIT 2) ORDER "
+     "BY 1"},
+    {"SELECT ?, ? FROM t WHERE a IN (SELECT TOP 1 b FROM u WHERE c = ?)",
+     "SELECT ?1, ?2 FROM t WHERE a IN (SELECT b FROM u WHERE c = ?3 LIMIT 1)"},
+    // ODBC escapes.
+    {"SELECT {fn UCASE(a)}, {fn LENGTH(a)}, {fn CONCAT(a, 'x')}, {fn LEFT(a, 1)} FROM t",
+     "SELECT ucase(a), odbc_length(a), access_concat(a, 'x'), \"left\"(a, 1) FROM t"},
+    {"SELECT {fn CURDATE()}, {fn NOW()}, {fn PI()}, {fn CURRENT_DATE}, {fn USER()} FROM t",
+     "SELECT date(), now(), pi(), date(), odbc_user() FROM t"},
+    {"SELECT {fn EXTRACT(YEAR FROM d)}, {fn POSITION('a' IN b)} FROM t",
+     "SELECT year(d), odbc_locate('a', b) FROM t"},
+    {"SELECT {fn TIMESTAMPADD(SQL_TSI_DAY, 1, d)}, {fn TIMESTAMPDIFF(SQL_TSI_MONTH, d, e)} FROM t",
+     "SELECT dateadd('d', 1, d), datediff('m', d, e) FROM t"},
+    {"SELECT {fn CONVERT(a, SQL_INTEGER)}, {fn CONVERT(b, SQL_VARCHAR)} FROM t",
+     "SELECT clng(a), cstr(b) FROM t"},
+    {"SELECT {fn abs(-1)}, {fn sqlite_version()} FROM t",
+     "SELECT abs(-1), sqlite_version() FROM t"},
+    {"SELECT a FROM t WHERE d > {d '2020-01-02'} AND d < {ts '2020-01-03 10:00:00'} AND e = {t "
+     "'10:11:12'}",
+     "SELECT a FROM t WHERE d > '2020-01-02 00:00:00' AND d < '2020-01-03 10:00:00' AND e = "
+     "'1899-12-30 10:11:12'"},
+    {"SELECT t.a FROM {oj t LEFT OUTER JOIN u ON t.a = u.a}",
+     "SELECT t.a FROM t LEFT OUTER JOIN u ON t.a = u.a"},
+};
+
+TEST(AccessDialectTest, Translation) {
+  for (const TextCase& c : kTextCases) {
+    std::string out = "unchanged";
+    Status status = TranslateAccessSql(c.access, &out);
+    ASSERT_TRUE(status.ok()) << c.access << "\n" << status.ToString();
+    EXPECT_EQ(c.sqlite, out) << c.access;
+  }
+}
+
+struct ErrorCase {
+  const char* access;
+  Status::Code code;
+  const char* message;
+};
+
+const ErrorCase kErrorCases[] = {
+    {"", Status::Code::kSyntaxError, "empty SQL statement"},
+    {"  -- nothing\n", Status::Code::kSyntaxError, "empty SQL statement"},
+    {"SELECT 'abc FROM t", Status::Code::kSyntaxError,
+     "unrecognized token: \"'abc FROM t\" at character 8"},
+    {"SELECT [abc FROM t", Status::Code::kSyntaxError,
+     "unrecognized token: \"[abc FROM t\" at character 8"},
+    {"SELECT 药 FROM t WHERE #1/2/2020", Status::Code::kSyntaxError,
+     "unrecognized token: \"#1/2/2020\" at character 23"},
+    {"SELECT #13/1/2020# FROM t", Status::Code::kSyntaxError,
+     "invalid date literal \"#13/1/2020#\" (Access reads #m/d/yyyy#, #yyyy-mm-dd# or a time such "
+     "as #10:30:00 PM#) at character 8"},
+    {"SELECT a FROM t WHERE (a = 1", Status::Code::kSyntaxError,
+     "incomplete SQL statement: the \"(\" at character 23 is not closed"},
+    {"SELECT a) FROM t", Status::Code::kSyntaxError, "near \")\": syntax error at character 9"},
+    {"SELECT & a FROM t", Status::Code::kSyntaxError, "near \"&\": syntax error at character 8"},
+    {"SELECT a & FROM t", Status::Code::kSyntaxError,
+     "near \"FROM\": syntax error at character 12"},
+    {"SELECT a &", Status::Code::kSyntaxError, "incomplete SQL statement"},
+    {"SELECT TOP a FROM t", Status::Code::kSyntaxError,
+     "near \"a\": TOP must be followed by a number of rows at character 12"},
+    {"SELECT TOP 0 a FROM t", Status::Code::kSyntaxError,
+     "near \"0\": TOP takes a whole number of rows from 1 to 10^18 at character 12"},
+    {"SELECT TOP 2.5 a FROM t", Status::Code::kSyntaxError,
+     "near \"2.5\": TOP takes a whole number of rows from 1 to 10^18 at character 12"},
+    {"SELECT TOP 101 PERCENT a FROM t", Status::Code::kSyntaxError,
+     "near \"101\": TOP ... PERCENT takes a number above 0 and at most 100 at character 12"},
+    {"SELECT TOP 1 a FROM t LIMIT 2", Status::Code::kNotSupported,
+     "not supported by this driver: TOP and LIMIT in one SELECT"},
+    {"SELECT TOP 1 * FROM t ORDER BY 2", Status::Code::kNotSupported,
+     "not supported by this driver: TOP with ORDER BY a column number after *; name the column "
+     "instead"},
+    {"SELECT DISTINCTROW a FROM t, u", Status::Code::kNotSupported,
+     "not supported by this driver: DISTINCTROW over more than one table"},
+    {"SELECT DISTINCTROW a FROM t INNER JOIN u ON t.x = u.x", Status::Code::kNotSupported,
+     "not supported by this driver: DISTINCTROW over more than one table"},
+    {"{call p(1)}", Status::Code::kNotSupported,
+     "not supported by this driver: procedure calls ({call ...}) at character 1"},
+    {"{? = call p(1)}", Status::Code::kNotSupported,
+     "not supported by this driver: procedure calls ({call ...}) at character 1"},
+    {"SELECT {x 1} FROM t", Status::Code::kSyntaxError,
+     "unknown ODBC escape {x ...} at character 8"},
+    {"SELECT {d '1/2/2020'} FROM t", Status::Code::kSyntaxError,
+     "invalid {D ...} value \"'1/2/2020'\" (ODBC writes 'yyyy-mm-dd') at character 11"},
+    {"SELECT {fn UCASE(a) FROM t", Status::Code::kSyntaxError,
+     "near \"FROM\": syntax error at character 21"},
+    {"SELECT {fn UCASE(a)", Status::Code::kSyntaxError,
+     "incomplete SQL statement: the \"{\" at character 8 is not closed"},
+    {"SELECT {fn EXTRACT(WEEK FROM d)} FROM t", Status::Code::kSyntaxError,
+     "near \"WEEK\": EXTRACT takes YEAR, MONTH, DAY, HOUR, MINUTE or SECOND at character 20"},
+    {"SELECT {fn TIMESTAMPADD(SQL_TSI_FRAC_SECOND, 1, d)} FROM t", Status::Code::kNotSupported,
+     "not supported by this driver: SQL_TSI_FRAC_SECOND (Access keeps whole seconds) at character "
+     "25"},
+    {"SELECT {fn CONVERT(a, SQL_GUID)} FROM t", Status::Code::kNotSupported,
+     "not supported by this driver: CONVERT to SQL_GUID at character 23"},
+    {"SELECT a FROM t WHERE a LIKE 'x' {escape '!' ", Status::Code::kSyntaxError,
+     "incomplete SQL statement"},
+    {"SELECT CASE WHEN a THEN b FROM t", Status::Code::kSyntaxError,
+     "incomplete SQL statement: CASE without END"},
+    {"SELECT \xff FROM t", Status::Code::kInvalidArgument,
+     "the SQL text is not valid UTF-8 (byte 8)"},
+    // Positions count UTF-16 code units, as the driver's other messages: the
+    // character outside the BMP counts two.
+    {"SELECT '𠀀', ) FROM t", Status::Code::kSyntaxError,
+     "near \")\": syntax error at character 14"},
+};
+
+TEST(AccessDialectTest, ErrorsNameTheTokenAndItsPosition) {
+  for (const ErrorCase& c : kErrorCases) {
+    std::string out = "unchanged";
+    Status status = TranslateAccessSql(c.access, &out);
+    EXPECT_EQ(c.code, status.code()) << c.access << "\n" << status.ToString();
+    EXPECT_EQ(c.message, status.message()) << c.access;
+    EXPECT_EQ("unchanged", out) << c.access;
+  }
+}
+
+TEST(AccessDialectTest, DeepNestingIsRefusedNotOverflowed) {
+  std::string sql = "SELECT " + std::string(5000, '(') + "1" + std::string(5000, ')');
   std::string out;
-  ASSERT_TRUE(TranslateAccessSql("SELECT a FROM t", &out).ok());
-  EXPECT_EQ("SELECT a FROM t", out);
+  Status status = TranslateAccessSql(sql, &out);
+  EXPECT_EQ(Status::Code::kSyntaxError, status.code());
+  EXPECT_NE(std::string::npos, status.message().find("nested too deeply")) << status.ToString();
+  std::string unary = "SELECT ";
+  for (int i = 0; i < 5000; ++i) unary += "- ";
+  unary += "1";
+  EXPECT_EQ(Status::Code::kSyntaxError, TranslateAccessSql(unary, &out).code());
+}
+
+// ---- What the translated SQL does, on SQLite with the Access functions ----
+
+class Database {
+ public:
+  Database() {
+    EXPECT_EQ(SQLITE_OK, sqlite3_open(":memory:", &db_));
+    EXPECT_TRUE(RegisterAccessFunctions(db_).ok());
+    Exec(
+        "CREATE TABLE t(id INTEGER, name TEXT, score INTEGER);"
+        "INSERT INTO t VALUES (1,'a',90),(2,'b',80),(3,'c',80),(4,'d',70),(5,'e',NULL),"
+        "(6,'f',60),(7,'g',50),(8,'h',50),(9,'i',40),(10,'j',30);"
+        "CREATE TABLE u(id INTEGER, t_id INTEGER);"
+        "INSERT INTO u VALUES (1,1),(2,1),(3,2);");
+  }
+  ~Database() { sqlite3_close(db_); }
+
+  void Exec(const char* sql) {
+    char* error = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(db_, sql, nullptr, nullptr, &error)) << error;
+  }
+
+  // The rows of an Access query, each as its values joined by '|', after
+  // binding `parameters` as text to ?1, ?2 ...
+  std::vector<std::string> Query(const std::string& access,
+                                 const std::vector<std::string>& parameters = {}) {
+    std::string sql;
+    Status status = TranslateAccessSql(access, &sql);
+    EXPECT_TRUE(status.ok()) << status.ToString();
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr))
+        << sqlite3_errmsg(db_) << "\n"
+        << sql;
+    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> guard(stmt, sqlite3_finalize);
+    EXPECT_EQ(static_cast<int>(parameters.size()), sqlite3_bind_parameter_count(stmt)) << sql;
+    for (size_t i = 0; i < parameters.size(); ++i) {
+      sqlite3_bind_text(stmt, static_cast<int>(i + 1), parameters[i].c_str(), -1, SQLITE_TRANSIENT);
+    }
+    std::vector<std::string> rows;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      std::string row;
+      for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+        if (i) row += "|";
+        const unsigned char* text = sqlite3_column_text(stmt, i);
+        row += text ? reinterpret_cast<const char*>(text) : "NULL";
+      }
+      rows.push_back(row);
+    }
+    EXPECT_EQ(SQLITE_DONE, rc) << sqlite3_errmsg(db_) << "\n" << sql;
+    return rows;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+using Rows = std::vector<std::string>;
+
+TEST(AccessDialectTest, TopKeepsTheRowsThatTieWithTheLast) {
+  Database db;
+  // The 2nd and 3rd scores tie: Access returns both for TOP 2.
+  EXPECT_EQ((Rows{"a", "b", "c"}), db.Query("SELECT TOP 2 name FROM t ORDER BY score DESC"));
+  EXPECT_EQ((Rows{"a"}), db.Query("SELECT TOP 1 name FROM t ORDER BY score DESC"));
+  Rows by_alias = db.Query("SELECT TOP 2 name, score AS s FROM t ORDER BY s DESC");
+  std::sort(by_alias.begin(), by_alias.end());
+  EXPECT_EQ((Rows{"a|90", "b|80", "c|80"}), by_alias);
+  EXPECT_EQ((Rows{"a", "b"}), db.Query("SELECT TOP 2 name FROM t ORDER BY score DESC, name"));
+  EXPECT_EQ((Rows{"90", "80"}), db.Query("SELECT DISTINCT TOP 2 score FROM t ORDER BY 1 DESC"));
+  // NULL sorts first and ties with nothing else.
+  EXPECT_EQ((Rows{"e|NULL"}), db.Query("SELECT TOP 1 name, score FROM t ORDER BY score"));
+  EXPECT_EQ((Rows{"j", "i"}),
+            db.Query("SELECT TOP 2 name FROM t WHERE score > ? ORDER BY score", {"0"}));
+  EXPECT_EQ(10u, db.Query("SELECT TOP 100 id FROM t").size());
+  EXPECT_EQ(3u, db.Query("SELECT TOP 3 id FROM t").size());
+}
+
+TEST(AccessDialectTest, TopPercentRoundsUp) {
+  Database db;
+  EXPECT_EQ(1u, db.Query("SELECT TOP 10 PERCENT id FROM t").size());
+  EXPECT_EQ(2u, db.Query("SELECT TOP 11 PERCENT id FROM t").size());
+  EXPECT_EQ(10u, db.Query("SELECT TOP 100 PERCENT id FROM t").size());
+  EXPECT_EQ(1u, db.Query("SELECT TOP 0.5 PERCENT id FROM t").size());
+  // 30% of the 9 rows with a score is 2.7, so 3 rows; the 3rd ties with the 4th.
+  Rows rows = db.Query("SELECT TOP 30 PERCENT name FROM t WHERE score IS NOT NULL ORDER BY score");
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ((Rows{"g", "h", "i", "j"}), rows);
+  EXPECT_EQ((Rows{"j", "i", "h"}),
+            db.Query("SELECT TOP 30 PERCENT name FROM t WHERE score IS NOT NULL ORDER BY score, 1 "
+                     "DESC"));
+  EXPECT_EQ((Rows{"a", "b", "c"}),
+            db.Query("SELECT TOP 20 PERCENT name FROM t WHERE id < ? ORDER BY score DESC", {"99"}));
+}
+
+TEST(AccessDialectTest, TopInUnionMembersAndSubqueries) {
+  Database db;
+  EXPECT_EQ(
+      (Rows{"1", "2", "10"}),
+      db.Query("SELECT TOP 1 id FROM t ORDER BY id DESC UNION SELECT TOP 2 id FROM u ORDER BY "
+               "1"));
+  EXPECT_EQ((Rows{"a"}),
+            db.Query("SELECT name FROM t WHERE id IN (SELECT TOP 2 t_id FROM u) ORDER BY 1"));
+  EXPECT_EQ((Rows{"a", "b"}),
+            db.Query("SELECT name FROM t WHERE id IN (SELECT TOP 2 t_id FROM u ORDER BY id DESC) "
+                     "ORDER BY 1"));
+}
+
+TEST(AccessDialectTest, DistinctrowOverOneTableKeepsEveryRow) {
+  Database db;
+  EXPECT_EQ(10u, db.Query("SELECT DISTINCTROW score FROM t").size());
+  EXPECT_EQ(8u, db.Query("SELECT DISTINCT score FROM t").size());
+}
+
+TEST(AccessDialectTest, OperatorsGiveAccessResults) {
+  Database db;
+  EXPECT_EQ((Rows{"a1|1"}), db.Query("SELECT name & id, Null & id FROM t WHERE id = 1"));
+  EXPECT_EQ((Rows{"x3"}), db.Query("SELECT 'x' & 1 + 2"));
+  EXPECT_EQ((Rows{"NULL"}), db.Query("SELECT Null & Null"));
+  EXPECT_EQ((Rows{"1|-1|3|-3|9.0|-4.0|0.5"}),
+            db.Query("SELECT 10 Mod 3, -10 Mod 3, 10 \\ 3, -10 \\ 3, 3^2, -2^2, 2^-1"));
+  // Mod and \ round their operands to whole numbers first, halves to even.
+  EXPECT_EQ((Rows{"0|2"}), db.Query("SELECT 10.5 Mod 2, 4.5 \\ 2"));
+  EXPECT_EQ((Rows{"-1|0|1"}), db.Query("SELECT True, False, 1 - No"));
+  EXPECT_EQ((Rows{"1"}), db.Query("SELECT #1/2/2020# = '2020-01-02 00:00:00'"));
 }
 
 }  // namespace

@@ -1,30 +1,50 @@
 // Access's built-in functions and the ODBC scalar functions, as SQLite
 // functions on one connection.
 //
-// RegisterAccessFunctions adds IIf, Nz, Switch, UCase, LCase, Len, Left,
-// Right, Mid, InStr, Trim, LTrim, RTrim, Space, String, Val, CStr, CInt, CLng,
-// CDbl, CDate, IsNull, Abs, Int, Fix, Round, Sgn, Now, Date, Year, Month, Day,
-// Hour, Minute, Second, DateAdd, DateDiff, DatePart, Format and the ODBC
-// scalar functions that {fn ...} reaches (listed in kOdbcScalarFunctions).
-// Names are case-insensitive, as all SQLite function names. Functions whose
-// result depends only on their arguments are registered deterministic; Now,
-// Date and the other clock readers are not. Dates are text
-// 'YYYY-MM-DD HH:MM:SS'. Text lengths and positions count UTF-16 code units,
-// as Access does (a character outside the BMP counts 2).
-// Returns OK, or the error SQLite gave while registering (the connection is
-// then unchanged only in part; close it).
+// RegisterAccessFunctions adds, by their Access names: IIf, Nz, Switch,
+// Choose, IsNull, IsNumeric, IsDate; UCase, LCase, Len, Left, Right, Mid,
+// InStr, Trim, LTrim, RTrim, Space, String, Chr, Asc; Val, CStr, CInt, CLng,
+// CByte, CBool, CSng, CDbl, CDate, DateValue, TimeValue; Abs (SQLite's), Int,
+// Fix, Round, Sgn; Now, Date, Time, Year, Month, Day, Hour, Minute, Second,
+// Weekday, DateAdd, DateDiff, DatePart, DateSerial, TimeSerial; Format. It
+// also adds what the translation of the dialect calls (access_concat for &,
+// access_mod, access_intdiv, access_power) and the odbc_* functions that
+// {fn ...} escapes become (the list is in the notes of the SQL engine).
+//
+// Semantics are Access's, in its queries:
+//   - names are case-insensitive (as every SQLite function name); where
+//     SQLite has a function of the same name and number of arguments
+//     (round, trim, ltrim, rtrim, instr, date(), time(), format), Access's
+//     replaces it;
+//   - text lengths and positions count UTF-16 code units, as Access does: a
+//     character outside the BMP counts 2, and Left/Mid may cut such a pair;
+//   - InStr compares without regard to letter case (Access's default in
+//     queries) unless its fourth argument is 0;
+//   - Round, CInt, CLng and the operands of Mod and \ round halves to even;
+//   - Null gives Null, except where Access reports "invalid use of Null"
+//     (CStr, CInt, CLng, CDbl, CDate, Val ...) and Nz/IsNull/IIf/Switch;
+//   - dates are the engine's text 'YYYY-MM-DD HH:MM:SS' in and out (a date
+//     serial number is accepted too); Now, Date and Time read the local
+//     clock and are the only functions not registered as deterministic;
+//   - Format writes dates and numbers with US English settings, the same
+//     settings Access reads #date# literals with.
+// A bad argument makes the statement fail with "<Function>: <reason>".
+// Returns OK, or an IOError naming the function SQLite refused to register
+// (it only does when out of memory).
 #ifndef HERBAL_DRIVER_SQL_ACCESS_FUNCTIONS_H_
 #define HERBAL_DRIVER_SQL_ACCESS_FUNCTIONS_H_
 
 #include <sqlite3.h>
 
+#include <string_view>
+
 #include "common/status.h"
 
 namespace herbal::driver::sql {
 
-// REQUIRES: db is an open connection; it must outlive nothing registered here
-// (the functions hold no state of their own).
-herbal::Status RegisterAccessFunctions(sqlite3* db);
+// `database_name` is what {fn DATABASE()} returns (the connection keeps a
+// copy). REQUIRES: db is an open connection.
+herbal::Status RegisterAccessFunctions(sqlite3* db, std::string_view database_name = {});
 
 }  // namespace herbal::driver::sql
 
