@@ -17,7 +17,9 @@
 //     (round, trim, ltrim, rtrim, instr, date(), time(), format), Access's
 //     replaces it;
 //   - text lengths and positions count UTF-16 code units, as Access does: a
-//     character outside the BMP counts 2, and Left/Mid may cut such a pair;
+//     character outside the BMP counts 2; where Left, Right or Mid cut such
+//     a pair, the half left over becomes U+FFFD (the engine's UTF-8 text
+//     cannot hold half a character);
 //   - InStr compares without regard to letter case (Access's default in
 //     queries) unless its fourth argument is 0;
 //   - Round, CInt, CLng and the operands of Mod and \ round halves to even;

@@ -43,13 +43,11 @@ class Connection {
         return buf;
       }
       default: {
-        // Read as UTF-16, the engine's form, so that a lone surrogate shows.
-        const char16_t* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, 0));
-        std::u16string_view units(text, static_cast<size_t>(sqlite3_column_bytes16(stmt, 0)) / 2);
-        for (char16_t u : units) {
-          if (u >= 0xD800 && u <= 0xDFFF && units.size() == 1) return "t:<half pair>";
-        }
-        return "t:" + Utf16ToUtf8(units);
+        const unsigned char* text = sqlite3_column_text(stmt, 0);
+        std::string_view bytes(reinterpret_cast<const char*>(text),
+                               static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+        if (!Utf8ToUtf16(bytes)) return "malformed UTF-8";
+        return "t:" + std::string(bytes);
       }
     }
   }
@@ -195,7 +193,8 @@ TEST(AccessFunctionsTest, TextCountsUtf16CodeUnits) {
       {"Len(NULL)", "null"},
       {"\"Left\"('药物名称', 2)", "t:药物"},
       {"\"Left\"('𠀀a', 2)", "t:𠀀"},
-      {"\"Left\"('𠀀a', 1)", "t:<half pair>"},
+      {"\"Left\"('𠀀a', 1)", "t:\uFFFD"},  // the half of the pair shows as U+FFFD
+      {"Mid('a𠀀', 3)", "t:\uFFFD"},
       {"\"Right\"('𠀀a', 1)", "t:a"},
       {"\"Right\"('abc', 10)", "t:abc"},
       {"\"Left\"('abc', -1)", "error:Left: invalid procedure call: the length is negative"},

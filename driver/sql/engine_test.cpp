@@ -259,7 +259,9 @@ TEST_F(EngineTest, NamesAndErrors) {
   std::unique_ptr<PreparedStatement> st;
   ASSERT_TRUE(engine_->Prepare(u"select type from eh_qorva_type", &st).ok());
   EXPECT_EQ(u"TYPE", st->columns()[0].name);  // as stored
-  EXPECT_EQ(Rows{"1"}, Query(u"SELECT \"a b\" FROM \"My Table \"\"x\"\"\""));
+  EXPECT_EQ(Rows{"1"}, Query(u"SELECT [a b] FROM `My Table \"x\"`"));
+  // "a b" is text in Access's SQL, as 'a b'.
+  EXPECT_EQ(Rows{"a b"}, Query(u"SELECT \"a b\" FROM [My Table \"x\"]"));
   struct {
     std::u16string sql;
     std::string expected;

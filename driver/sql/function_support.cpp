@@ -254,6 +254,23 @@ bool FitsLength(sqlite3_context* ctx, int64_t units) {
 
 void ResultText(sqlite3_context* ctx, std::u16string_view text) {
   if (!FitsLength(ctx, static_cast<int64_t>(text.size()))) return;
+  // Half of a surrogate pair (Left or Mid cut through one) cannot be held in
+  // the engine's UTF-8 text: it becomes U+FFFD, visibly.
+  std::u16string whole;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    const bool lead = c >= 0xD800 && c <= 0xDBFF;
+    const bool trail = c >= 0xDC00 && c <= 0xDFFF;
+    if (lead && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      ++i;
+      continue;
+    }
+    if (lead || trail) {
+      if (whole.empty()) whole = std::u16string(text);
+      whole[i] = u'\uFFFD';
+    }
+  }
+  if (!whole.empty()) text = whole;
   sqlite3_result_text16(ctx, text.data(), static_cast<int>(text.size() * 2), SQLITE_TRANSIENT);
 }
 
