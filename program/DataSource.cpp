@@ -14,6 +14,18 @@ namespace herbal::program {
 namespace {
 
 bool IsLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
+bool IsDigit(unsigned char byte) { return byte >= 0x30 && byte <= 0x39; }
+
+// The length of the GB18030 character that `text` starts with when it is a
+// valid double-byte (lead, trail) or four-byte (lead, digit, lead, digit)
+// one; 1 otherwise.
+size_t MultiByteLength(std::string_view text) {
+  auto at = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  if (text.size() < 2 || !IsLeadByte(at(0))) return 1;
+  if ((at(1) >= 0x40 && at(1) <= 0x7E) || (at(1) >= 0x80 && at(1) <= 0xFE)) return 2;
+  if (text.size() >= 4 && IsDigit(at(1)) && IsLeadByte(at(2)) && IsDigit(at(3))) return 4;
+  return 1;
+}
 
 std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -45,41 +57,50 @@ std::filesystem::path ExecutableFile() {
 
 }  // namespace
 
-AnsiString DatabaseDirectory(std::string_view path) {
+std::string DatabaseDirectory(std::string_view path) {
   // Scan character by character so that the trail byte of a double-byte
   // character is never taken for a separator.
   size_t last = std::string_view::npos;
   bool previous_is_separator = false, last_follows_separator = false;
   for (size_t i = 0; i < path.size();) {
-    unsigned char byte = static_cast<unsigned char>(path[i]);
-    if (IsLeadByte(byte) && i + 1 < path.size()) {
-      i += 2;
+    if (size_t length = MultiByteLength(path.substr(i)); length > 1) {
+      i += length;
       previous_is_separator = false;
       continue;
     }
-    if (byte == '/') {
+    if (path[i] == '/') {
       last = i;
       last_follows_separator = previous_is_separator;
     }
-    previous_is_separator = byte == '/';
+    previous_is_separator = path[i] == '/';
     ++i;
   }
   if (last == std::string_view::npos) return {};
-  if (last > 0 && !last_follows_separator) return AnsiString(path.substr(0, last));
-  return AnsiString(path.substr(0, last + 1));
+  if (last > 0 && !last_follows_separator) return std::string(path.substr(0, last));
+  return std::string(path.substr(0, last + 1));
 }
 
-AnsiString ExecutablePath() { return FromUtf8(ExecutableFile().string()); }
+std::string ExecutablePath() { return ExecutableFile().string(); }
 
-AnsiString DataSourceAttributes(const AnsiString& directory, const AnsiString& password) {
+std::vector<dataaccess::AttributePiece> DataSourceAttributes(std::string_view directory,
+                                                             const AnsiString& password) {
+  if (directory.find_first_of("\r\n;") != std::string_view::npos) {
+    throw Exception(
+        Utf16ToGb18030(u"程序所在文件夹的名称含有换行符或分号（;），无法登记数据源 TRQORVA。"
+                       u"请把程序放到名称中没有这两种字符的文件夹里再启动"));
+  }
   if (password.find(';') != AnsiString::npos) {
     throw Exception(
         "The database password setting contains a semicolon, which the "
         "data source cannot hold");
   }
-  return "DSN=TRQORVA;DBQ=" + directory + "/TR_QORVA.mdb;DefaultDir=" + directory +
-         ";FIL=MS Access;MaxBufferSize=2048;PageTimeout=5;Description=TavrelQorva" +
-         Utf16ToGb18030(u"系统") + ";PWD=" + password;
+  return {{"DSN=TRQORVA;DBQ="},
+          {std::string(directory), true},
+          {"/TR_QORVA.mdb;DefaultDir="},
+          {std::string(directory), true},
+          {";FIL=MS Access;MaxBufferSize=2048;PageTimeout=5;Description=TavrelQorva" +
+           Utf16ToGb18030(u"系统") + ";PWD="},
+          {password}};
 }
 
 AnsiString DatabasePassword(const std::filesystem::path& settings_file) {

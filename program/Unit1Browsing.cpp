@@ -40,8 +40,10 @@ const AnsiString& HerbEntrySql() {
 }  // namespace
 
 void TForm1::ToolButton6Click(TObject* /*Sender*/) {
-  AnsiString directory = herbal::program::DatabaseDirectory(herbal::program::ExecutablePath());
-  AnsiString attributes = herbal::program::DataSourceAttributes(
+  // The directory stays in the file system's bytes, so the driver opens the
+  // folder the program lies in whatever the encoding of its name.
+  std::string directory = herbal::program::DatabaseDirectory(herbal::program::ExecutablePath());
+  auto attributes = herbal::program::DataSourceAttributes(
       directory, herbal::program::DatabasePassword(herbal::program::SettingsFile()));
   // Unattended: the parent-window value is neither null nor one of our
   // windows, and the result is not examined. A failure shows when the

@@ -3,10 +3,13 @@
 // writer puts beside this test executable (where the program looks for its
 // database). The process runs in the C locale (see the test's ENV).
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "common/SysUtils.h"
 #include "common/unicode.h"
@@ -285,6 +288,82 @@ TEST_F(BrowsingTest, MissingColumnStopsTheReadAndKeepsThePane) {
   }
   EXPECT_EQ(form_->Memo1->Text(), "before");
   EXPECT_EQ(form_->Edit2->Text(), "x");
+}
+
+// Started by FolderNamesTest in a copy of this test placed in a folder of an
+// awkward name: registers and builds the tree from the folder it runs in,
+// and writes the tree (or the error) and the user's odbc.ini to a file.
+TEST_F(BrowsingTest, RunFromItsFolder) {
+  const char* result_file = std::getenv("HERBAL_FOLDER_RESULT");
+  if (result_file == nullptr) GTEST_SKIP() << "started by FolderNamesTest only";
+  WriteHerbalDatabase(database_, {CategoryTable({"own"}), ContentTable({Herb("own", "x")})},
+                      kShippedDatabasePassword);
+  form_ = NewForm<TForm1>(Application, &Form1);
+  std::string result;
+  try {
+    form_->ToolButton6Click(nullptr);
+    result = Build();
+  } catch (const Exception& e) {
+    result = "error: " + e.Message;
+  }
+  std::ofstream(result_file, std::ios::binary) << result << "\n" << sandbox_.UserIniText();
+}
+
+TEST(FolderNamesTest, TheProgramUsesTheFolderItRunsFromOrRefusesIt) {
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+  const std::filesystem::path base = self.parent_path() / ("folders." + std::to_string(getpid()));
+  std::filesystem::remove_all(base);
+  std::filesystem::create_directories(base);
+  // A database in the parent folder, which a folder name must never lead to.
+  WriteHerbalDatabase(base / "TR_QORVA.mdb", {CategoryTable({"parent"}), ContentTable({})},
+                      kShippedDatabasePassword);
+  const std::string refused =
+      "error: " + Gbk(u"程序所在文件夹的名称含有换行符或分号（;），无法登记数据源 TRQORVA。"
+                      u"请把程序放到名称中没有这两种字符的文件夹里再启动");
+  struct Case {
+    const char* what;
+    std::string folder;
+    std::string tree;
+  };
+  const Case cases[] = {
+      {"UTF-8", "草药", "own{x}"},
+      {"GBK bytes, as unpacked from a Chinese Windows archive", "\xB2\xDD\xD2\xA9", "own{x}"},
+      {"Latin-1 café", "caf\xE9", "own{x}"},
+      {"a lead byte before the separator", "x\x81", "own{x}"},
+      {"line break", "a\n[Evil]\nDriver=/tmp/evil.so", refused},
+      {"semicolon", "a;PWD=1", refused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path folder = base / c.folder;
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_hard_link(self, folder / self.filename());
+    const std::string result_file = (base / "result.txt").string();
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      setenv("HERBAL_FOLDER_RESULT", result_file.c_str(), 1);
+      const std::string program = (folder / self.filename()).string();
+      execl(program.c_str(), program.c_str(), "--gtest_filter=BrowsingTest.RunFromItsFolder",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::ifstream in(result_file, std::ios::binary);
+    std::string tree, ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    tree = ini.substr(0, ini.find('\n'));
+    ini.erase(0, tree.size() + 1);
+    EXPECT_EQ(tree, c.tree);
+    if (c.tree == refused) {
+      EXPECT_EQ(ini, "");  // nothing registered
+    } else {
+      EXPECT_NE(ini.find("DBQ=" + folder.string() + "/TR_QORVA.mdb\n"), std::string::npos) << ini;
+    }
+    std::filesystem::remove(result_file);
+  }
+  std::filesystem::remove_all(base);
 }
 
 }  // namespace

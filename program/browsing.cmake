@@ -5,7 +5,7 @@ add_library(herbal_browsing STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Browsing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DataSource.cpp)
 target_include_directories(herbal_browsing PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(herbal_browsing PUBLIC herbal_common PRIVATE herbal_shipped_password)
+target_link_libraries(herbal_browsing PUBLIC herbal_common herbal_dataaccess PRIVATE herbal_shipped_password)
 
 herbal_test(browsing_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/Browsing_test.cpp ${CMAKE_CURRENT_LIST_DIR}/DataSource_test.cpp

@@ -1,19 +1,27 @@
 #include "driver/odbc/config_dsn.h"
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "common/ascii.h"
 #include "common/unicode.h"
+#include "driver/odbc/ini_file.h"
 #include "driver/odbc/text.h"
+
+// unixODBC's own answer to where the system files lie ($ODBCSYSINI, else the
+// directory it was built with), exported by libodbcinst but declared only in
+// a header meant for unixODBC's own sources.
+extern "C" char* odbcinst_system_file_path(char* buffer);
 
 namespace herbal::odbc {
 namespace {
+
+// How long a registration waits for another one to finish.
+constexpr int kLockWaitMs = 10000;
 
 bool Post(DWORD code, const std::string& message) {
   SQLPostInstallerError(code, message.c_str());
@@ -26,43 +34,32 @@ bool WritesUserFile() {
   return mode != ODBC_SYSTEM_DSN;
 }
 
-// Creates the file with mode 0600 when missing and tightens it otherwise, so
-// the password never lands in a file others can read.
-bool ProtectUserFile() {
-  if (!WritesUserFile()) return true;
-  const std::string path = UserOdbcIniPath();
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, 0600) == 0;
-  ::close(fd);
-  return ok;
+std::string SystemOdbcIniPath() {
+  std::vector<char> directory(FILENAME_MAX + 1, '\0');
+  odbcinst_system_file_path(directory.data());
+  return std::string(directory.data()) + "/odbc.ini";
 }
 
-bool DataSourceExists(const std::string& dsn) {
-  std::vector<char> names(1 << 16);
-  int n = SQLGetPrivateProfileString(nullptr, nullptr, "", names.data(),
-                                     static_cast<int>(names.size()), "odbc.ini");
-  for (int i = 0; i < n && names[i] != '\0';) {
-    std::string name(&names[i]);
-    if (EqualsIgnoringAsciiCase(name, dsn)) return true;
-    i += static_cast<int>(name.size()) + 1;
-  }
-  return false;
-}
-
-bool WriteKeys(const std::string& dsn, const KeywordList& attributes) {
+// The keys to store, Driver first: the last value of a keyword given twice
+// wins, as it would when each pair was written in turn.
+herbal::Status KeysToStore(const std::string* driver, const KeywordList& attributes,
+                           std::vector<KeywordValue>* keys) {
+  KeywordList merged;
+  if (driver != nullptr) merged.Set("Driver", *driver);
   for (const KeywordValue& pair : attributes.pairs()) {
-    if (EqualsIgnoringAsciiCase(pair.keyword, "DSN") ||
-        EqualsIgnoringAsciiCase(pair.keyword, "Driver"))
-      continue;
-    if (!SQLWritePrivateProfileString(dsn.c_str(), pair.keyword.c_str(), pair.value.c_str(),
-                                      "odbc.ini")) {
-      return Post(ODBC_ERROR_REQUEST_FAILED,
-                  "cannot write key " + pair.keyword + " of data source " + dsn);
-    }
+    if (EqualsIgnoringAsciiCase(pair.keyword, "DSN") || EqualsIgnoringAsciiCase(pair.keyword, "Driver")) continue;
+    merged.Set(pair.keyword, pair.value);
   }
-  return true;
+  for (const KeywordValue& pair : merged.pairs()) HERBAL_RETURN_IF_ERROR(CheckIniPair(pair));
+  *keys = merged.pairs();
+  return herbal::Status::OK();
 }
+
+// unixODBC keeps what SQLGetPrivateProfileString read for 20 seconds and
+// forgets it only when one of its own writers ran; a write of nothing to
+// /dev/null is one that touches no file, so a connection made right after a
+// registration reads the new keys.
+void ForgetInstallerCache() { SQLWritePrivateProfileString("ODBC", nullptr, nullptr, "/dev/null"); }
 
 }  // namespace
 
@@ -85,42 +82,43 @@ bool ConfigureDataSource(WORD request, const std::string& driver, const KeywordL
     return Post(ODBC_ERROR_INVALID_KEYWORD_VALUE, "the attributes name no data source (DSN=)");
   }
   const std::string dsn = *dsn_value;
-  switch (request) {
-    case ODBC_ADD_DSN:
-      if (!SQLValidDSN(dsn.c_str())) {
-        return Post(ODBC_ERROR_INVALID_NAME, "invalid data source name: " + dsn);
-      }
-      if (driver.empty()) return Post(ODBC_ERROR_INVALID_NAME, "no driver name given");
-      if (!ProtectUserFile()) {
-        return Post(ODBC_ERROR_REQUEST_FAILED,
-                    "cannot restrict " + UserOdbcIniPath() + " to its owner");
-      }
-      // SQLWriteDSNToIni removes a data source of that name first.
-      if (!SQLWriteDSNToIni(dsn.c_str(), driver.c_str())) {
-        return Post(ODBC_ERROR_REQUEST_FAILED, "cannot write data source " + dsn);
-      }
-      return WriteKeys(dsn, attributes);
-    case ODBC_CONFIG_DSN:
-      if (!DataSourceExists(dsn))
-        return Post(ODBC_ERROR_INVALID_DSN, "no data source named " + dsn);
-      if (!ProtectUserFile()) {
-        return Post(ODBC_ERROR_REQUEST_FAILED,
-                    "cannot restrict " + UserOdbcIniPath() + " to its owner");
-      }
-      return WriteKeys(dsn, attributes);
-    case ODBC_REMOVE_DSN:
-      if (!DataSourceExists(dsn))
-        return Post(ODBC_ERROR_INVALID_DSN, "no data source named " + dsn);
-      // Deleting the section through SQLWritePrivateProfileString also drops
-      // the installer's cache of it (SQLRemoveDSNFromIni does not), so a
-      // connection made right after cannot see the removed source.
-      if (!SQLWritePrivateProfileString(dsn.c_str(), nullptr, nullptr, "odbc.ini")) {
-        return Post(ODBC_ERROR_REQUEST_FAILED, "cannot remove data source " + dsn);
-      }
-      return true;
-    default:
-      return Post(ODBC_ERROR_INVALID_REQUEST_TYPE, "unknown request " + std::to_string(request));
+  if (request != ODBC_ADD_DSN && request != ODBC_CONFIG_DSN && request != ODBC_REMOVE_DSN) {
+    return Post(ODBC_ERROR_INVALID_REQUEST_TYPE, "unknown request " + std::to_string(request));
   }
+  if (request == ODBC_ADD_DSN) {
+    if (!SQLValidDSN(dsn.c_str()) || dsn.find_first_of("\r\n") != std::string::npos) {
+      return Post(ODBC_ERROR_INVALID_NAME, "invalid data source name: " + dsn);
+    }
+    if (driver.empty()) return Post(ODBC_ERROR_INVALID_NAME, "no driver name given");
+  }
+  std::vector<KeywordValue> keys;
+  if (request != ODBC_REMOVE_DSN) {
+    herbal::Status checked =
+        KeysToStore(request == ODBC_ADD_DSN ? &driver : nullptr, attributes, &keys);
+    if (!checked.ok()) return Post(ODBC_ERROR_INVALID_KEYWORD_VALUE, checked.message());
+  }
+
+  // A user data source holds its PWD: its file is for its owner only.
+  const bool user_file = WritesUserFile();
+  const std::string path = user_file ? UserOdbcIniPath() : SystemOdbcIniPath();
+  bool missing = false;
+  herbal::Status written = UpdateIniFile(path, user_file, 0600, kLockWaitMs, [&](IniText* ini) {
+    if (request != ODBC_ADD_DSN && !ini->HasSection(dsn)) {
+      missing = true;
+      return herbal::Status::NotFound("no data source named " + dsn);
+    }
+    if (request == ODBC_ADD_DSN) ini->ReplaceSection(dsn, keys);
+    if (request == ODBC_CONFIG_DSN) ini->SetKeys(dsn, keys);
+    if (request == ODBC_REMOVE_DSN) ini->RemoveSection(dsn);
+    return herbal::Status::OK();
+  });
+  if (missing) return Post(ODBC_ERROR_INVALID_DSN, written.message());
+  if (!written.ok()) {
+    return Post(ODBC_ERROR_REQUEST_FAILED,
+                "cannot write data source " + dsn + ": " + written.message());
+  }
+  ForgetInstallerCache();
+  return true;
 }
 
 }  // namespace herbal::odbc

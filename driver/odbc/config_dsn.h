@@ -6,13 +6,16 @@
 // The attribute list may be NUL-separated pairs (the standard form) or one
 // string of semicolon-separated pairs, or a mix; see KeywordList. Adding a
 // data source that exists replaces it (all its old keys are dropped).
-// Changing one writes the given keys and keeps the others.
+// Changing one writes the given keys and keeps the others. A key or value
+// holding a line break, or too long for one line of odbc.ini, is refused.
 //
-// The file that receives a user data source (holding its PWD) is made
-// readable by its owner only (mode 0600) before anything is written to it.
-// That file is $ODBCINI when set, else ~/.odbc.ini of the home directory in
-// the password database, as unixODBC itself chooses. Failures are reported
-// through SQLPostInstallerError and never mention the password.
+// The file is edited through UpdateIniFile: under a lock, rewritten
+// atomically, with every other section and comment kept. A user data source
+// (holding its PWD) goes to $ODBCINI when set, else ~/.odbc.ini of the home
+// directory in the password database, as unixODBC itself chooses; that file
+// is readable by its owner only (mode 0600). A system data source goes to
+// the system odbc.ini, whose mode is kept. Failures are reported through
+// SQLPostInstallerError and never mention the password.
 #ifndef HERBAL_DRIVER_ODBC_CONFIG_DSN_H_
 #define HERBAL_DRIVER_ODBC_CONFIG_DSN_H_
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <odbcinst.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -175,6 +177,63 @@ TEST(ConfigDsnTest, RefusalsAreReportedWithoutThePassword) {
     std::string error = InstallerError();
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
     EXPECT_EQ(error.find("secret-1"), std::string::npos) << error;
+  }
+}
+
+TEST(ConfigDsnTest, RegistrationsAtOnceKeepEveryOtherSourceAndComment) {
+  // Programs starting together each register while the others do: none may
+  // lose a section another wrote, nor a comment, nor a key of its own.
+  const std::string before = "# sources of other programs\n[Unrelated]\nDriver=x\nDBQ=/u.mdb\n";
+  std::ofstream(kSandbox->sandbox->user_ini(), std::ios::trunc) << before;
+  constexpr int kProcesses = 8, kRounds = 25;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = true;
+      for (int r = 0; r < kRounds && ok; ++r) {
+        const std::string own = "DSN=SRC" + std::to_string(p) + ";DBQ=/" + std::to_string(p) +
+                                ".mdb;PWD=p" + std::string(2, '\0');
+        ok = Configure(ODBC_ADD_DSN, own) &&
+             Configure(ODBC_ADD_DSN, ProgramAttributes(kSandbox->folder.string(), kPassword));
+      }
+      _exit(ok ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a registration failed";
+  }
+  const std::string ini = UserIni();
+  EXPECT_EQ(ini.substr(0, before.size()), before) << ini;
+  for (int p = 0; p < kProcesses; ++p) {
+    const std::string section = "[SRC" + std::to_string(p) +
+                                "]\nDriver=" + herbal::testing::kAccessDriverName + "\nDBQ=/" +
+                                std::to_string(p) + ".mdb\nPWD=p\n";
+    EXPECT_NE(ini.find(section), std::string::npos) << section << " in\n" << ini;
+  }
+  EXPECT_NE(ini.find("[TRQORVA]\nDriver="), std::string::npos) << ini;
+  EXPECT_EQ(ini.find("[TRQORVA]"), ini.rfind("[TRQORVA]")) << ini;
+  EXPECT_EQ(UserIniMode(), 0600u);
+  EXPECT_EQ(CategoriesOrError(), "解表药|清热药|");
+}
+
+TEST(ConfigDsnTest, ValuesThatWouldAddLinesAreRefused) {
+  const std::string before = UserIni();
+  const std::string attributes[] = {
+      "DSN=TRQORVA;DBQ=/opt/a\n[Evil]\nDriver=/tmp/evil.so;PWD=secret-2" + std::string(2, '\0'),
+      "DSN=TRQORVA;DBQ=/opt/" + std::string(1000, 'a') + "[Evil];PWD=secret-2" +
+          std::string(2, '\0'),
+  };
+  for (const std::string& a : attributes) {
+    EXPECT_FALSE(Configure(ODBC_ADD_DSN, a));
+    std::string error = InstallerError();
+    EXPECT_NE(error.find("the value of DBQ"), std::string::npos) << error;
+    EXPECT_EQ(error.find("secret-2"), std::string::npos) << error;
+    EXPECT_EQ(UserIni(), before);
   }
 }
 

@@ -1,3 +1,4 @@
+#include "common/ascii.h"
 #include "driver/odbc/connection.h"
 
 #include "common/unicode.h"
@@ -12,6 +13,29 @@ Connection::Connection(Environment* environment) : Handle(kMagic), environment_(
 
 Connection::~Connection() = default;
 
+namespace {
+
+// KEY=value; with the value braced when it holds what would end or split it
+// (or always, as driver names are by custom), '}' doubled inside braces.
+void AppendPair(std::string* out, const std::string& keyword, const std::string& value,
+                bool brace) {
+  *out += keyword + "=";
+  if (brace || value.find_first_of(";{}") != std::string::npos || value.empty() ||
+      value.front() == ' ' || value.back() == ' ') {
+    *out += '{';
+    for (char c : value) {
+      *out += c;
+      if (c == '}') *out += '}';
+    }
+    *out += '}';
+  } else {
+    *out += value;
+  }
+  *out += ';';
+}
+
+}  // namespace
+
 SQLRETURN Connection::Connect(const KeywordList& keys) {
   if (connected()) return diagnostics().Fail(DriverError::kConnectionInUse);
   DataSource source;
@@ -23,25 +47,23 @@ SQLRETURN Connection::Connect(const KeywordList& keys) {
   }
   data_source_name_ = source.name;
   database_path_ = source.options.path;
-  return SQL_SUCCESS;
-}
-
-std::string Connection::OutConnectionString() const {
-  std::string out;
-  if (!data_source_name_.empty()) out += "DSN=" + data_source_name_ + ";";
-  out += "DBQ=";
-  if (database_path_.find_first_of(";{}") != std::string::npos) {
-    std::string braced;
-    for (char c : database_path_) {
-      braced += c;
-      if (c == '}') braced += '}';
+  // What names the driver (a data source or a driver), in the client's
+  // order: the driver manager takes the first of them.
+  out_connection_string_.clear();
+  for (const KeywordValue& pair : keys.pairs()) {
+    if (EqualsIgnoringAsciiCase(pair.keyword, "DSN") && !pair.value.empty()) {
+      AppendPair(&out_connection_string_, "DSN", pair.value, false);
+    } else if (EqualsIgnoringAsciiCase(pair.keyword, "DRIVER") && !pair.value.empty()) {
+      AppendPair(&out_connection_string_, "DRIVER", pair.value, true);
     }
-    out += "{" + braced + "}";
-  } else {
-    out += database_path_;
   }
-  out += ";";
-  return out;
+  AppendPair(&out_connection_string_, "DBQ", database_path_, false);
+  // A password the client gave is needed to connect again without the data
+  // source; one read from the data source is not, and is never shown.
+  if (const std::string* pwd = keys.Find("PWD"); pwd != nullptr && !pwd->empty()) {
+    AppendPair(&out_connection_string_, "PWD", *pwd, false);
+  }
+  return SQL_SUCCESS;
 }
 
 SQLRETURN Connection::Disconnect() {
@@ -50,6 +72,7 @@ SQLRETURN Connection::Disconnect() {
   engine_.reset();
   data_source_name_.clear();
   database_path_.clear();
+  out_connection_string_.clear();
   return SQL_SUCCESS;
 }
 

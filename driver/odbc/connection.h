@@ -41,8 +41,11 @@ class Connection : public Handle {
   // Access file or damaged) and returns SQL_ERROR; stays unconnected.
   SQLRETURN Connect(const KeywordList& keys);
   // The connection string that describes this connection, for
-  // SQLDriverConnect's output. Holds no password.
-  std::string OutConnectionString() const;
+  // SQLDriverConnect's output, so that a client can connect again with it:
+  // the client's DSN and DRIVER pairs in its order, the file (DBQ), and PWD
+  // only when the client's connection string gave it (a password read from
+  // the data source never appears).
+  const std::string& OutConnectionString() const { return out_connection_string_; }
   // Frees every statement and closes the file.
   SQLRETURN Disconnect();
 
@@ -61,6 +64,7 @@ class Connection : public Handle {
   std::unique_ptr<driver::sql::Engine> engine_;
   std::string data_source_name_;
   std::string database_path_;
+  std::string out_connection_string_;
   std::list<std::unique_ptr<Statement>> statements_;
 
   SQLUINTEGER autocommit_ = SQL_AUTOCOMMIT_ON;

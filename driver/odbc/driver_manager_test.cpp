@@ -244,6 +244,36 @@ TEST_P(ConnectErrorTest, ReportsSqlStateAndMessage) {
 INSTANTIATE_TEST_SUITE_P(Cases, ConnectErrorTest, ::testing::ValuesIn(kConnectCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The output connection string names the driver or data source as the
+// client did, so that the client can connect again with it; a password shows
+// only when the client gave it itself.
+TEST_F(DriverManagerTest, OutputConnectionStringConnectsAgain) {
+  const std::string dbq = "DBQ=" + database().string() + ";";
+  const std::string driver = "DRIVER={Microsoft Access Driver (*.mdb)};";
+  const std::string pwd = std::string("PWD=") + testing::kPassword + ";";
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"DSN=HERBS", "DSN=HERBS;" + dbq},  // the data source's PWD stays out
+      {driver + dbq + pwd, driver + dbq + pwd},
+      {"Driver=Microsoft Access Driver (*.mdb);" + pwd + dbq, driver + dbq + pwd},
+      {"DSN=HERBS;" + pwd, "DSN=HERBS;" + dbq + pwd},
+  };
+  for (const Case& c : cases) {
+    for (Api api : {Api::kWide, Api::kAnsi}) {
+      OdbcTestClient client;
+      Diag diag;
+      ASSERT_EQ(client.Connect(c.in, api, &diag), SQL_SUCCESS) << c.in << ": " << diag.message;
+      EXPECT_EQ(client.out_connection_string(), c.out) << c.in;
+      OdbcTestClient again;
+      ASSERT_EQ(again.Connect(client.out_connection_string(), api, &diag), SQL_SUCCESS)
+          << client.out_connection_string() << ": " << diag.message;
+      EXPECT_EQ(again.Query(kCategoryQuery, {}, api).rc, SQL_SUCCESS);
+    }
+  }
+}
+
 // Files Access itself wrote (read in place): a Jet 4 password and Jet 3
 // text with our CodePage key.
 TEST_F(DriverManagerTest, AccessMadeSamples) {

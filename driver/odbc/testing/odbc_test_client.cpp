@@ -2,6 +2,7 @@
 
 #include <sqlucode.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/unicode.h"
@@ -60,12 +61,22 @@ SQLRETURN OdbcTestClient::Connect(const std::string& connection_string, Api api,
     SQLSMALLINT out_length = 0;
     rc = SQLDriverConnectW(dbc_, nullptr, W(in), static_cast<SQLSMALLINT>(in.size()), out, 1024,
                            &out_length, SQL_DRIVER_NOPROMPT);
+    out_connection_string_ =
+        SQL_SUCCEEDED(rc) ? Utf16ToUtf8(std::u16string(
+                                reinterpret_cast<const char16_t*>(out),
+                                static_cast<size_t>(std::min<SQLSMALLINT>(out_length, 1023))))
+                          : "";
   } else {
     SQLCHAR out[1024];
     SQLSMALLINT out_length = 0;
     rc = SQLDriverConnect(dbc_, nullptr,
                           reinterpret_cast<SQLCHAR*>(const_cast<char*>(connection_string.c_str())),
                           SQL_NTS, out, sizeof out, &out_length, SQL_DRIVER_NOPROMPT);
+    out_connection_string_ =
+        SQL_SUCCEEDED(rc)
+            ? std::string(reinterpret_cast<const char*>(out),
+                          static_cast<size_t>(std::min<SQLSMALLINT>(out_length, 1023)))
+            : "";
   }
   connected_ = SQL_SUCCEEDED(rc);
   if (diag) *diag = FirstDiag(SQL_HANDLE_DBC, dbc_, api);

@@ -38,8 +38,9 @@ class OdbcTestClient {
   OdbcTestClient& operator=(const OdbcTestClient&) = delete;
 
   // SQLDriverConnect (NOPROMPT) with the given API; stores the first
-  // diagnostic in *diag when given.
+  // diagnostic in *diag when given, and the output connection string (UTF-8).
   SQLRETURN Connect(const std::string& connection_string, Api api, Diag* diag = nullptr);
+  const std::string& out_connection_string() const { return out_connection_string_; }
   SQLRETURN Disconnect();
 
   // Prepares `sql`, binds each parameter as text of `api`'s kind (SQL_C_CHAR
@@ -56,6 +57,7 @@ class OdbcTestClient {
   SQLHENV env_ = SQL_NULL_HENV;
   SQLHDBC dbc_ = SQL_NULL_HDBC;
   bool connected_ = false;
+  std::string out_connection_string_;
 };
 
 }  // namespace herbal::odbc::testing
