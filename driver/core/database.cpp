@@ -11,6 +11,9 @@ namespace herbal::driver {
 using jet::ColumnDef;
 namespace {
 
+// How often a load is tried while the file keeps changing under it.
+constexpr int kLoadAttempts = 5;
+
 // The state one Database and its statements share: the options it was opened
 // with and the current snapshot of the file. A statement keeps it alive, so
 // it may outlive the Database object.
@@ -18,12 +21,28 @@ class Connection {
  public:
   explicit Connection(OpenOptions options) : options_(std::move(options)) {}
 
+  // Loads a snapshot of the file. A load that fails while the path comes to
+  // name another file (a new version renamed over it while the old one was
+  // opened), or that read a file being rewritten in place, is tried again a
+  // few times before its error is reported.
   Status Load() {
-    std::unique_ptr<Snapshot> s;
-    HERBAL_RETURN_IF_ERROR(Snapshot::Load(options_, &s));
-    snapshot_ = std::move(s);
-    ++generation_;
-    return Status::OK();
+    Status status;
+    for (int attempt = 0; attempt < kLoadAttempts; ++attempt) {
+      FileIdentity before, after;
+      const bool had_before = StatFile(options_.path, &before).ok();
+      std::unique_ptr<Snapshot> s;
+      bool changed_while_read = false;
+      status = Snapshot::Load(options_, &s, &changed_while_read);
+      if (status.ok()) {
+        snapshot_ = std::move(s);
+        ++generation_;
+        return Status::OK();
+      }
+      const bool replaced =
+          had_before && StatFile(options_.path, &after).ok() && !(after == before);
+      if (!changed_while_read && !replaced) return status;
+    }
+    return status;
   }
 
   // Reads the file anew when it changed on disk (device, inode, size or

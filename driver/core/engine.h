@@ -20,6 +20,12 @@
 //   read it anew when it changed (inode, size or modification time); so
 //   Execute can fail with UnknownTable or UnknownColumn when a new file lacks
 //   the table or column, and with any Open error when it is damaged.
+// - Each load opens the file once, and everything (the checks, libmdb, the
+//   rows) reads that open file, so a new file renamed over the path during a
+//   load is never mixed with the old one: the load sees the old file whole,
+//   the next call the new one. A load that read a file being rewritten in
+//   place, or failed while the path came to name another file, is tried
+//   again (five tries in all) instead of calling a good file damaged.
 // - SQL errors: SyntaxError `near "TOKEN": syntax error at character N`,
 //   `unrecognized token: "TOKEN" at character N`, "incomplete SQL
 //   statement", "empty SQL statement", "expression nested too deeply ...";

@@ -16,6 +16,15 @@ namespace {
 // page 1, the catalog's definition on page 2 and at least one data page.
 constexpr uint32_t kMinPages = 4;
 
+FileIdentity IdentityOf(const struct stat& st) {
+  FileIdentity id;
+  id.device = st.st_dev;
+  id.inode = st.st_ino;
+  id.size = st.st_size;
+  id.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return id;
+}
+
 }  // namespace
 
 herbal::Status StatFile(const std::string& path, FileIdentity* out) {
@@ -29,10 +38,7 @@ herbal::Status StatFile(const std::string& path, FileIdentity* out) {
   if (S_ISDIR(st.st_mode)) {
     return Status::InvalidArgument("not an Access file: " + path + " is a directory");
   }
-  out->device = st.st_dev;
-  out->inode = st.st_ino;
-  out->size = st.st_size;
-  out->mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  *out = IdentityOf(st);
   return Status::OK();
 }
 
@@ -46,14 +52,7 @@ herbal::Status JetFile::Open(const std::string& path, std::unique_ptr<JetFile>* 
     return Status::IOError("cannot open database file " + path + ": " + std::strerror(errno));
   }
   // fstat after open: the identity must describe the file actually read.
-  struct stat st;
-  if (::fstat(file->fd_, &st) == 0) {
-    file->identity_.device = st.st_dev;
-    file->identity_.inode = st.st_ino;
-    file->identity_.size = st.st_size;
-    file->identity_.mtime_ns =
-        static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  }
+  HERBAL_RETURN_IF_ERROR(file->CurrentIdentity(&file->identity_));
   std::string page0(std::min<int64_t>(file->identity_.size, jet::jet4::kPageSize), '\0');
   ssize_t got = ::pread(file->fd_, page0.data(), page0.size(), 0);
   if (got < 0) {
@@ -87,6 +86,17 @@ herbal::Status JetFile::Open(const std::string& path, std::unique_ptr<JetFile>* 
   }
   file->page_count_ = static_cast<uint32_t>(size / file->page_size_);
   *out = std::move(file);
+  return Status::OK();
+}
+
+std::string JetFile::OpenFileName() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+herbal::Status JetFile::CurrentIdentity(FileIdentity* out) const {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) {
+    return Status::IOError("cannot read database file " + path_ + ": " + std::strerror(errno));
+  }
+  *out = IdentityOf(st);
   return Status::OK();
 }
 

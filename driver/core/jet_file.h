@@ -1,6 +1,8 @@
 // A read-only view of one Access file as numbered pages. Opens the file once
 // and reads pages on demand with pread; never writes. Knows the page size from
-// page 0 and refuses page numbers past the end of the file.
+// page 0 and refuses page numbers past the end of the file. Whatever happens
+// to the path afterwards (a new file renamed over it, say), the view reads
+// the file it opened; OpenFileName() hands that same file to libmdb.
 #ifndef HERBAL_DRIVER_CORE_JET_FILE_H_
 #define HERBAL_DRIVER_CORE_JET_FILE_H_
 
@@ -44,6 +46,14 @@ class JetFile {
   const jet::JetHeader& header() const { return header_; }
   const FileIdentity& identity() const { return identity_; }
   const std::string& path() const { return path_; }
+
+  // A name under which this very open file can be opened again
+  // ("/proc/self/fd/N"), whatever became of path() since.
+  std::string OpenFileName() const;
+  // The identity the open file has now (fstat): differs from identity() when
+  // the file was rewritten in place after it was opened. IOError when the
+  // system does not tell.
+  herbal::Status CurrentIdentity(FileIdentity* out) const;
 
   // Reads page `page` into *out (page_size() bytes). Corruption naming the
   // page when it lies past the end of the file, IOError when the read fails.

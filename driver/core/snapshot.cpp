@@ -2,6 +2,10 @@
 
 #include <glib.h>
 #include <mdbtools.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "common/unicode.h"
 #include "driver/core/table_definition.h"
@@ -20,17 +24,36 @@ struct Snapshot::Libmdb {
   }
 };
 
-Status Snapshot::Load(const OpenOptions& options, std::unique_ptr<Snapshot>* out) {
+Status Snapshot::Load(const OpenOptions& options, std::unique_ptr<Snapshot>* out,
+                      bool* changed_while_read) {
+  *changed_while_read = false;
   std::unique_ptr<Snapshot> s(new Snapshot);
-  HERBAL_RETURN_IF_ERROR(JetFile::Open(options.path, &s->file_));
-  const jet::JetHeader& header = s->file_->header();
+  Status status = JetFile::Open(options.path, &s->file_);
+  if (status.ok()) status = s->LoadOpenFile(options);
+  // A file replaced by rename is no matter: everything here reads the one
+  // file opened. A file rewritten in place while it was read may have been
+  // read half old and half new, so neither a success nor a failure counts.
+  if (s->file_ != nullptr) {
+    FileIdentity now;
+    if (!s->file_->CurrentIdentity(&now).ok() || !(now == s->file_->identity())) {
+      *changed_while_read = true;
+      return Status::IOError("database file " + options.path + " changed while it was read");
+    }
+  }
+  HERBAL_RETURN_IF_ERROR(status);
+  *out = std::move(s);
+  return Status::OK();
+}
+
+Status Snapshot::LoadOpenFile(const OpenOptions& options) {
+  const jet::JetHeader& header = file_->header();
   // Access opens a file without a password whatever password is given; a
   // protected one only with its own, compared code unit by code unit.
   if (!header.password.empty() && options.password != header.password) {
     return Status::AccessDenied("wrong database password");
   }
   std::unique_ptr<CodePageDecoder> code_page;
-  if (s->file_->jet3()) {
+  if (file_->jet3()) {
     // Access 97 leaves the field 0 in files made on Western systems.
     int cp = options.code_page_override != 0 ? options.code_page_override
              : header.code_page != 0         ? header.code_page
@@ -40,21 +63,28 @@ Status Snapshot::Load(const OpenOptions& options, std::unique_ptr<Snapshot>* out
       return Status::NotSupported("Jet 3 text in " + cp_status.message() + ": not supported");
     }
   }
-  s->text_ = std::make_unique<TextDecoder>(s->file_->jet3(), std::move(code_page));
-  HERBAL_RETURN_IF_ERROR(Collation::Create(header.sort_order, &s->collation_));
-  s->values_ = std::make_unique<ValueDecoder>(*s->file_, *s->text_);
-  // Every structure libmdb's catalog reader trusts is checked here first.
-  HERBAL_RETURN_IF_ERROR(ReadCatalog(*s->file_, *s->text_, &s->catalog_));
+  text_ = std::make_unique<TextDecoder>(file_->jet3(), std::move(code_page));
+  HERBAL_RETURN_IF_ERROR(Collation::Create(header.sort_order, &collation_));
+  values_ = std::make_unique<ValueDecoder>(*file_, *text_);
+  // Every structure libmdb's catalog reader trusts is checked here first...
+  HERBAL_RETURN_IF_ERROR(ReadCatalog(*file_, *text_, &catalog_));
 
-  s->mdb_ = std::make_unique<Libmdb>();
-  s->mdb_->handle = mdb_open(options.path.c_str(), MDB_NOFLAGS);
-  if (s->mdb_->handle == nullptr) {
+  // ...and libmdb reads the very file checked: the open one, not the path,
+  // which may name another file by now.
+  const std::string open_file = file_->OpenFileName();
+  struct stat st;
+  if (::stat(open_file.c_str(), &st) != 0) {
+    return Status::IOError("cannot hand the open database file to libmdb: " + open_file + ": " +
+                           std::strerror(errno));
+  }
+  mdb_ = std::make_unique<Libmdb>();
+  mdb_->handle = mdb_open(open_file.c_str(), MDB_NOFLAGS);
+  if (mdb_->handle == nullptr) {
     return Status::Corruption("damaged Access file: libmdb cannot open " + options.path);
   }
-  if (mdb_read_catalog(s->mdb_->handle, MDB_TABLE) == nullptr) {
+  if (mdb_read_catalog(mdb_->handle, MDB_TABLE) == nullptr) {
     return Status::Corruption("damaged Access file: libmdb cannot read the catalog on page 2");
   }
-  *out = std::move(s);
   return Status::OK();
 }
 

@@ -22,10 +22,14 @@ namespace herbal::driver {
 
 class Snapshot {
  public:
-  // Opens, checks and reads the catalog of options.path; checks the password
-  // (an unprotected file opens whatever password is given). Errors as
-  // Database::Open states.
-  static herbal::Status Load(const OpenOptions& options, std::unique_ptr<Snapshot>* out);
+  // Opens options.path once, checks it, reads its catalog and hands that same
+  // open file to libmdb; checks the password (an unprotected file opens
+  // whatever password is given). Errors as Database::Open states, and IOError
+  // with *changed_while_read set when the opened file was rewritten in place
+  // while it was read (its size or modification time changed): then what
+  // was read proves nothing either way, and the caller may load again.
+  static herbal::Status Load(const OpenOptions& options, std::unique_ptr<Snapshot>* out,
+                             bool* changed_while_read);
   ~Snapshot();
 
   const JetFile& file() const { return *file_; }
@@ -40,6 +44,7 @@ class Snapshot {
 
  private:
   Snapshot() = default;
+  herbal::Status LoadOpenFile(const OpenOptions& options);
   herbal::Status DataPagesFromLibmdb(const jet::TableDef& def, std::vector<uint32_t>* pages);
 
   std::unique_ptr<JetFile> file_;
