@@ -290,28 +290,14 @@ TEST_F(BrowsingTest, MissingColumnStopsTheReadAndKeepsThePane) {
   EXPECT_EQ(form_->Edit2->Text(), "x");
 }
 
-// Started by FolderNamesTest in a copy of this test placed in a folder of an
-// awkward name: registers and builds the tree from the folder it runs in,
-// and writes the tree (or the error) and the user's odbc.ini to a file.
-TEST_F(BrowsingTest, RunFromItsFolder) {
-  const char* result_file = std::getenv("HERBAL_FOLDER_RESULT");
-  if (result_file == nullptr) GTEST_SKIP() << "started by FolderNamesTest only";
-  WriteHerbalDatabase(database_, {CategoryTable({"own"}), ContentTable({Herb("own", "x")})},
-                      kShippedDatabasePassword);
-  form_ = NewForm<TForm1>(Application, &Form1);
-  std::string result;
-  try {
-    form_->ToolButton6Click(nullptr);
-    result = Build();
-  } catch (const Exception& e) {
-    result = "error: " + e.Message;
-  }
-  std::ofstream(result_file, std::ios::binary) << result << "\n" << sandbox_.UserIniText();
-}
-
+// The program in folders of awkward names, made on disk: a stand-in for its
+// start (program/testing/start_in_folder.cpp) is linked into each folder,
+// with a database beside it, and run from there.
 TEST(FolderNamesTest, TheProgramUsesTheFolderItRunsFromOrRefusesIt) {
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
-  const std::filesystem::path base = self.parent_path() / ("folders." + std::to_string(getpid()));
+  const std::filesystem::path helper =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path() / "start_in_folder";
+  ASSERT_TRUE(std::filesystem::exists(helper)) << helper;
+  const std::filesystem::path base = helper.parent_path() / ("folders." + std::to_string(getpid()));
   std::filesystem::remove_all(base);
   std::filesystem::create_directories(base);
   // A database in the parent folder, which a folder name must never lead to.
@@ -337,23 +323,24 @@ TEST(FolderNamesTest, TheProgramUsesTheFolderItRunsFromOrRefusesIt) {
     SCOPED_TRACE(c.what);
     const std::filesystem::path folder = base / c.folder;
     std::filesystem::create_directories(folder);
-    std::filesystem::create_hard_link(self, folder / self.filename());
+    std::filesystem::create_hard_link(helper, folder / "Project1");
+    WriteHerbalDatabase(folder / "TR_QORVA.mdb",
+                        {CategoryTable({"own"}), ContentTable({Herb("own", "x")})},
+                        kShippedDatabasePassword);
     const std::string result_file = (base / "result.txt").string();
+    const std::string program = (folder / "Project1").string();
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      setenv("HERBAL_FOLDER_RESULT", result_file.c_str(), 1);
-      const std::string program = (folder / self.filename()).string();
-      execl(program.c_str(), program.c_str(), "--gtest_filter=BrowsingTest.RunFromItsFolder",
-            static_cast<char*>(nullptr));
+      execl(program.c_str(), program.c_str(), result_file.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     std::ifstream in(result_file, std::ios::binary);
-    std::string tree, ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    tree = ini.substr(0, ini.find('\n'));
+    std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string tree = ini.substr(0, ini.find('\n'));
     ini.erase(0, tree.size() + 1);
     EXPECT_EQ(tree, c.tree);
     if (c.tree == refused) {

@@ -21,6 +21,13 @@ herbal_test(browsing_e2e_test
   ONE_AT_A_TIME)
 set_target_properties(browsing_e2e_test PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/browsing_e2e)
+# A stand-in for the program's start that the test of folder names links
+# into folders of awkward names and runs from there.
+add_executable(start_in_folder ${CMAKE_CURRENT_LIST_DIR}/testing/start_in_folder.cpp)
+target_link_libraries(start_in_folder PRIVATE herbal_program herbal_testing)
+set_target_properties(start_in_folder PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/browsing_e2e)
+add_dependencies(browsing_e2e_test start_in_folder)
 if(TARGET herbalaccessodbc)
   add_dependencies(browsing_e2e_test herbalaccessodbc)
 endif()
