@@ -230,6 +230,12 @@ Status DatabaseWriter::Impl::AddRow(TableState& t, const RowValues& values) {
       return fail(Status::InvalidArgument("invalid UTF-8 at byte " + std::to_string(bad + 1) +
                                           " of the value"));
     }
+    // Readers of the file disagree on a NUL inside text (C strings end
+    // there, others keep it), so none is written.
+    if (size_t nul = units->find(u'\0'); nul != std::u16string::npos) {
+      return fail(Status::InvalidArgument("NUL character at character " + std::to_string(nul + 1) +
+                                          " of the value"));
+    }
     if (column.type == ColumnType::kText && units->size() > static_cast<size_t>(column.max_chars)) {
       return fail(Status::InvalidArgument(
           "value has " + std::to_string(units->size()) + " characters, more than the " +

@@ -5,6 +5,8 @@
 #include "writer/mdbwrite.h"
 
 int main(int argc, char** argv) {
+  // Interrupted (Ctrl+C, kill), the tool leaves no temporary file behind.
+  herbal::writer::RemoveTemporaryFilesOnSignals();
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string output;
   int code = herbal::writer::RunMdbWrite(args, herbal::writer::AtomicFile::Open, &output);

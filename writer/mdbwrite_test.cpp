@@ -1,7 +1,12 @@
 #include "writer/mdbwrite.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -160,6 +165,71 @@ TEST_F(MdbWriteTest, FailedWriteLeavesNoFile) {
   EXPECT_EQ(Run({dir_.File("db.schema"), dir_.File("out.mdb")}, opener), 1);
   EXPECT_EQ(output_, "mdbwrite: no space\n");
   EXPECT_FALSE(std::filesystem::exists(dir_.File("out.mdb")));
+}
+
+TEST_F(MdbWriteTest, ARewrittenDatabaseKeepsItsMode) {
+  PutValidSchema();
+  struct Case {
+    int before;  // -1: no file yet
+    mode_t after;
+  };
+  const Case cases[] = {{-1, 0644}, {0600, 0600}, {0640, 0640}, {0644, 0644}};
+  for (const Case& c : cases) {
+    const std::string out = dir_.File("out.mdb");
+    std::filesystem::remove(out);
+    if (c.before >= 0) {
+      Put("out.mdb", "old");
+      ::chmod(out.c_str(), static_cast<mode_t>(c.before));
+    }
+    ASSERT_EQ(Run({dir_.File("db.schema"), out}), 0) << output_;
+    struct stat st {};
+    ASSERT_EQ(::stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.after) << c.before;
+  }
+}
+
+TEST_F(MdbWriteTest, InterruptedToolLeavesNoTemporaryFile) {
+  const char* bin = std::getenv("HERBAL_BIN_DIR");
+  if (!bin) GTEST_SKIP() << "HERBAL_BIN_DIR not set";
+  // Enough rows that the tool is still writing when the signal comes.
+  std::string csv = "TYPE,药物名称\n";
+  for (int i = 0; i < 400000; ++i) csv += "解表药,麻黄" + std::to_string(i) + "\n";
+  Put("herbs.csv", csv);
+  Put("db.schema",
+      "[table EH_QORVA_CONTENT]\ncsv = herbs.csv\ncolumn = TYPE Text(50)\n"
+      "column = 药物名称 Text(50)\n");
+  const std::string program = std::string(bin) + "/mdbwrite";
+  for (int signal_number : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal_number);
+    Put("out.mdb", "old");
+    const std::string schema = dir_.File("db.schema"), out = dir_.File("out.mdb");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      execl(program.c_str(), program.c_str(), schema.c_str(), out.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    auto temporary_files = [&] {
+      int n = 0;
+      for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+        n += e.path().filename().string().find(".tmp-") != std::string::npos;
+      }
+      return n;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (temporary_files() == 0 && std::chrono::steady_clock::now() < deadline) {
+      usleep(200);
+    }
+    ASSERT_EQ(temporary_files(), 1) << "the tool never started writing";
+    ::kill(pid, signal_number);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the tool ended before the signal; give it more rows";
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+    EXPECT_EQ(temporary_files(), 0);
+    EXPECT_EQ(Get("out.mdb"), "old");
+  }
 }
 
 TEST_F(MdbWriteTest, TheToolReportsOnStderr) {
