@@ -3,8 +3,9 @@
 #   herbal_version          "herbal/version.h": the version given to project()
 #   herbal_shipped_password "herbal/shipped_password.h": HERBAL_DATABASE_PASSWORD
 # HERBAL_PASSWORD_FILE names a file holding the password and a line break, for
-# mdbwrite. The password never appears on a command line; the file and the
-# header live in <build>/private, which only its owner can read.
+# mdbwrite. The password never appears on a command line nor in
+# CMakeCache.txt; the file and the header live in <build>/private, which only
+# its owner can read.
 
 function(herbal_zero_pad value width out)
   string(LENGTH "${value}" length)
@@ -25,15 +26,23 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in
 add_library(herbal_version INTERFACE)
 target_include_directories(herbal_version INTERFACE ${CMAKE_BINARY_DIR}/generated)
 
-set(HERBAL_DATABASE_PASSWORD "031-47273916" CACHE STRING
-    "Database password of the shipped TR_QORVA.mdb and the program's default (empty: none)")
 set(private_dir ${CMAKE_BINARY_DIR}/private)
 file(MAKE_DIRECTORY ${private_dir})
 file(CHMOD ${private_dir} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-# The file is rewritten only when the setting changes, so that a change
-# rebuilds the database and the program, and nothing else.
+# The setting comes from -DHERBAL_DATABASE_PASSWORD=... when given, and is kept
+# in the password file only, never in CMakeCache.txt, which everyone may read:
+# a configure without the option keeps the password of the one before. The
+# file is rewritten only when the setting changes, so that a change rebuilds
+# the database and the program, and nothing else.
 set(HERBAL_PASSWORD_FILE ${private_dir}/database_password.txt)
-set(password_content "${HERBAL_DATABASE_PASSWORD}\n")
+if(DEFINED CACHE{HERBAL_DATABASE_PASSWORD})
+  set(password_content "${HERBAL_DATABASE_PASSWORD}\n")
+  unset(HERBAL_DATABASE_PASSWORD CACHE)
+elseif(EXISTS ${HERBAL_PASSWORD_FILE})
+  file(READ ${HERBAL_PASSWORD_FILE} password_content)
+else()
+  set(password_content "031-47273916\n")
+endif()
 set(old_password_content "")
 if(EXISTS ${HERBAL_PASSWORD_FILE})
   file(READ ${HERBAL_PASSWORD_FILE} old_password_content)

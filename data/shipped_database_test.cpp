@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "common/unicode.h"
 #include "jet/header.h"
@@ -95,6 +96,30 @@ TEST_F(ShippedDatabaseTest, PasswordAndSortOrderAreTheSettings) {
   ASSERT_TRUE(ReadJetHeader(Slurp(database_), &header).ok());
   EXPECT_EQ(header.password, Utf8ToUtf16(password).value_or(u"?"));
   EXPECT_EQ(header.sort_order, 2052);
+}
+
+// The build keeps the password from other users: the file that carries it
+// to the writer and its folder are the owner's alone, and the world-readable
+// CMakeCache.txt does not hold it.
+TEST_F(ShippedDatabaseTest, TheBuildKeepsThePasswordFromOthers) {
+  const char* password_file = std::getenv("HERBAL_PASSWORD_FILE");
+  const char* build = std::getenv("HERBAL_BINARY_DIR");
+  if (!password_file || !build) GTEST_SKIP() << "run through ctest";
+  const std::filesystem::path file(password_file);
+  for (const std::filesystem::path& p : {file, file.parent_path()}) {
+    const auto perms = std::filesystem::status(p).permissions();
+    EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none)
+        << p;
+  }
+  std::string password = Slurp(password_file);
+  password = password.substr(0, password.find('\n'));
+  const std::string cache = Slurp(std::string(build) + "/CMakeCache.txt");
+  ASSERT_FALSE(cache.empty());
+  EXPECT_EQ(cache.find("HERBAL_DATABASE_PASSWORD:"), std::string::npos);
+  if (!password.empty()) {
+    EXPECT_EQ(cache.find(password), std::string::npos);
+  }
 }
 
 }  // namespace
