@@ -1,5 +1,6 @@
 // Writes the input to a temporary file, opens it as an Access database and
-// runs the program's three queries plus a full read of every table. Any
+// runs the program's three queries plus a full read of every table, then
+// deletes the file. Any
 // outcome but a crash, a hang or a leak is fine: damaged files must give a
 // clean error.
 #include <unistd.h>
@@ -44,6 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return 0;
+  // Deleted after each input, so that no file outlives its run: fork mode
+  // starts a new process, with a file name of its own, for every job.
+  struct Removed {
+    const std::string& path;
+    ~Removed() { std::remove(path.c_str()); }
+  } removed{path};
   std::fwrite(data, 1, size, f);
   std::fclose(f);
 

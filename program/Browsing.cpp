@@ -24,12 +24,17 @@ AnsiString Trimmed(std::string_view text) {
 
 AnsiString OutlineText(const std::vector<CategoryLines>& categories) {
   AnsiString text;
+  // The tree loader ends the text at a NUL: one inside a name shows as a
+  // blank, so every later line still reaches the tree.
+  auto append_name = [&text](const AnsiString& name) {
+    for (char byte : name) text += byte == '\0' ? ' ' : byte;
+  };
   for (const CategoryLines& category : categories) {
-    text += category.category;
+    append_name(category.category);
     text += "\r\n";
     for (const AnsiString& herb : category.herbs) {
       text += '\t';
-      text += herb;
+      append_name(herb);
       text += "\r\n";
     }
   }

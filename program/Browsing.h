@@ -25,7 +25,9 @@ struct CategoryLines {
 
 // The outline text of the tree: per category a line with the category alone,
 // then per herb a TAB and the herb name; every line ends with CR LF. An empty
-// list gives an empty text. The names are used as given (callers trim them).
+// list gives an empty text. The names are used as given (callers trim them),
+// except that a NUL byte inside one becomes a blank: the tree loader would
+// end the whole text there.
 AnsiString OutlineText(const std::vector<CategoryLines>& categories);
 
 // The columns of the herb table that the Detail text shows, in section order

@@ -33,6 +33,12 @@ TEST(OutlineTextTest, CategoryLinesAndTabbedHerbLinesEndWithCrLf) {
             "A\r\n\tx\r\n\ty\r\n\r\n\t\r\nA\r\n\tx\r\n");
 }
 
+TEST(OutlineTextTest, ANulInsideANameShowsAsABlankAndEndsNothing) {
+  const AnsiString nul_category("a\0b", 3), nul_herb("x\0\0y", 4);
+  EXPECT_EQ(OutlineText({{nul_category, {nul_herb, "z"}}, {"c", {"w"}}}),
+            "a b\r\n\tx  y\r\n\tz\r\nc\r\n\tw\r\n");
+}
+
 TEST(DetailTextTest, LabelsAreFourteenBytesAsSpecifiedInCodePage936) {
   const auto& labels = DetailLabels();
   for (const AnsiString& label : labels) {
