@@ -84,9 +84,9 @@ class ReplacedFileTest : public ::testing::Test {
     // The new version has a table before T, so T's definition lies on
     // another page: a catalog read from one and pages from the other disagree.
     ASSERT_TRUE(herbal::testing::WriteFixtureDatabase(old_, {{"T", "A Text(20)", a}}).ok());
-    ASSERT_TRUE(
-        herbal::testing::WriteFixtureDatabase(new_, {{"Z", "Z Long", "Z\n1\n"}, {"T", "A Text(20)", b}})
-            .ok());
+    ASSERT_TRUE(herbal::testing::WriteFixtureDatabase(
+                    new_, {{"Z", "Z Long", "Z\n1\n"}, {"T", "A Text(20)", b}})
+                    .ok());
     std::filesystem::copy_file(old_, damaged_);
     std::filesystem::resize_file(damaged_, 3 * 4096);  // cut short: no catalog data
     for (const std::string* f : {&old_, &new_}) rows_[*f] = OpenAndReadT(*f);

@@ -47,7 +47,9 @@ herbal::Status KeysToStore(const std::string* driver, const KeywordList& attribu
   KeywordList merged;
   if (driver != nullptr) merged.Set("Driver", *driver);
   for (const KeywordValue& pair : attributes.pairs()) {
-    if (EqualsIgnoringAsciiCase(pair.keyword, "DSN") || EqualsIgnoringAsciiCase(pair.keyword, "Driver")) continue;
+    if (EqualsIgnoringAsciiCase(pair.keyword, "DSN") ||
+        EqualsIgnoringAsciiCase(pair.keyword, "Driver"))
+      continue;
     merged.Set(pair.keyword, pair.value);
   }
   for (const KeywordValue& pair : merged.pairs()) HERBAL_RETURN_IF_ERROR(CheckIniPair(pair));

@@ -1,6 +1,6 @@
-#include "common/ascii.h"
 #include "driver/odbc/connection.h"
 
+#include "common/ascii.h"
 #include "common/unicode.h"
 #include "driver/odbc/data_source.h"
 #include "driver/odbc/environment.h"

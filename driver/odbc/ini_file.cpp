@@ -1,4 +1,3 @@
-#include "common/ascii.h"
 #include "driver/odbc/ini_file.h"
 
 #include <fcntl.h>
@@ -12,6 +11,7 @@
 #include <cstring>
 #include <thread>
 
+#include "common/ascii.h"
 #include "driver/odbc/text.h"
 
 namespace herbal::odbc {
@@ -143,8 +143,8 @@ void IniText::ReplaceSection(std::string_view name, const std::vector<KeywordVal
 
 void IniText::SetKeys(std::string_view name, const std::vector<KeywordValue>& pairs) {
   size_t header = 0;
-  while (header < lines_.size() &&
-         !(lines_[header].kind == Kind::kSection && EqualsIgnoringAsciiCase(lines_[header].name, name))) {
+  while (header < lines_.size() && !(lines_[header].kind == Kind::kSection &&
+                                     EqualsIgnoringAsciiCase(lines_[header].name, name))) {
     ++header;
   }
   if (header == lines_.size()) return;
