@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Runs sqllogictest's select1 to select3 through the driver and prints the
+# figures: queries passed, failed and skipped per script and in total, and
+# each kind of failing query. Usage: scripts/sqllogictest.sh [build-dir]
+# (default build/, built by scripts/build.sh normal). The scripts are read in
+# place from $HERBAL_SQLLOGICTEST, or from shared/sqllogictest beside the
+# source tree or a folder above it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+dir=${HERBAL_SQLLOGICTEST:-}
+if [ -z "$dir" ]; then
+  up=$(cd .. && pwd)
+  while [ "$up" != / ]; do
+    if [ -d "$up/shared/sqllogictest" ]; then dir="$up/shared/sqllogictest"; break; fi
+    up=$(dirname "$up")
+  done
+fi
+if [ -z "$dir" ]; then
+  echo "sqllogictest.sh: no shared/sqllogictest found; set HERBAL_SQLLOGICTEST" >&2
+  exit 1
+fi
+cmake --build "$build" --target sqllogictest herbalaccessodbc >/dev/null
+exec "$build/tests/sqllogictest" --driver "$build/lib/libherbalaccessodbc.so" \
+  "$dir/select1.test" "$dir/select2.test" "$dir/select3.test"
