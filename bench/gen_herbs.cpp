@@ -2,7 +2,8 @@
 // database's two tables and columns, generated CJK names and memo values of
 // realistic size. Deterministic: the same arguments give the same file.
 //
-//   gen_herbs <categories> <herbs> <out.mdb> [--memo-bytes N] [--password P]
+//   gen_herbs <categories> <herbs> <out.mdb> [--memo-bytes N]
+//             [--password P | --password-file FILE]
 //
 // <categories> rows in EH_QORVA_TYPE (the first 21 are the real category
 // names), <herbs> rows in EH_QORVA_CONTENT spread evenly over the categories
@@ -18,6 +19,7 @@
 
 #include "common/unicode.h"
 #include "writer/atomic_file.h"
+#include "writer/database_builder.h"
 #include "writer/database_writer.h"
 
 namespace {
@@ -95,8 +97,10 @@ std::u16string CjkNumber(size_t n) {
 }
 
 int Usage() {
-  std::fputs("usage: gen_herbs <categories> <herbs> <out.mdb> [--memo-bytes N] [--password P]\n",
-             stderr);
+  std::fputs(
+      "usage: gen_herbs <categories> <herbs> <out.mdb> [--memo-bytes N]\n"
+      "                 [--password P | --password-file FILE]\n",
+      stderr);
   return 2;
 }
 
@@ -115,6 +119,11 @@ int main(int argc, char** argv) {
       memo_bytes = std::strtol(argv[++i], nullptr, 10);
     } else if (arg == "--password" && i + 1 < argc) {
       options.password = argv[++i];
+    } else if (arg == "--password-file" && i + 1 < argc) {
+      if (Status s = ReadPasswordFile(argv[++i], &options.password); !s.ok()) {
+        std::fprintf(stderr, "gen_herbs: %s\n", s.message().c_str());
+        return 1;
+      }
     } else {
       return Usage();
     }

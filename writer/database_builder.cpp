@@ -135,6 +135,15 @@ herbal::Status ReadFileToString(const std::string& path, std::string* contents) 
   return Status::OK();
 }
 
+herbal::Status ReadPasswordFile(const std::string& path, std::string* password) {
+  std::string contents;
+  HERBAL_RETURN_IF_ERROR(ReadFileToString(path, &contents));
+  contents = contents.substr(0, contents.find('\n'));
+  if (!contents.empty() && contents.back() == '\r') contents.pop_back();
+  *password = std::move(contents);
+  return Status::OK();
+}
+
 herbal::Status BuildDatabase(const DatabaseSchema& schema, const std::string& path,
                              const OutputFileOpener& opener) {
   std::vector<CsvTable> tables;

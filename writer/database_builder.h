@@ -44,6 +44,11 @@ herbal::Status BuildDatabase(const DatabaseSchema& schema, const std::string& pa
 // Reads a whole file. Returns IOError "cannot read <path>: <reason>".
 herbal::Status ReadFileToString(const std::string& path, std::string* contents);
 
+// Reads a database password kept in a file (so that it stays off command
+// lines): the file's first line, without its line end. Errors as
+// ReadFileToString.
+herbal::Status ReadPasswordFile(const std::string& path, std::string* password);
+
 }  // namespace herbal::writer
 
 #endif  // HERBAL_WRITER_DATABASE_BUILDER_H_

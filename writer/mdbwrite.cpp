@@ -77,13 +77,8 @@ int RunMdbWrite(const std::vector<std::string>& args, const OutputFileOpener& op
   if (!s.ok()) return fail(s);
   if (password) schema.options.password = *password;
   if (password_file) {
-    std::string contents;
-    s = ReadFileToString(*password_file, &contents);
+    s = ReadPasswordFile(*password_file, &schema.options.password);
     if (!s.ok()) return fail(s);
-    // The first line is the password; its line end is not part of it.
-    contents = contents.substr(0, contents.find('\n'));
-    if (!contents.empty() && contents.back() == '\r') contents.pop_back();
-    schema.options.password = contents;
   }
   if (sort_order) {
     s = ParseSortOrder(*sort_order, &schema.options.sort_order);
