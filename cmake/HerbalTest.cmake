@@ -13,6 +13,26 @@
 # for cases that share files outside a temporary folder.
 include(GoogleTest)
 
+# herbal_shared_folder(<var> <name>): sets <var> to the test data folder
+# shared/<name> beside the source tree or beside one of the folders above it
+# (read in place, never copied into the repository), or to "" without one.
+function(herbal_shared_folder out name)
+  set(found "")
+  get_filename_component(dir "${CMAKE_SOURCE_DIR}" DIRECTORY)
+  while(TRUE)
+    if(IS_DIRECTORY "${dir}/shared/${name}")
+      set(found "${dir}/shared/${name}")
+      break()
+    endif()
+    get_filename_component(parent "${dir}" DIRECTORY)
+    if(parent STREQUAL dir)
+      break()
+    endif()
+    set(dir "${parent}")
+  endwhile()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
 # The folder of the database files made by Microsoft Access, read in place:
 # the setting when given, else shared/access-samples beside the source tree or
 # beside one of the folders above it; empty when there is none.
@@ -20,18 +40,7 @@ set(HERBAL_ACCESS_SAMPLES "" CACHE PATH
     "Folder of the Access-made sample files (empty: look for shared/access-samples above the source tree)")
 set(herbal_access_samples "${HERBAL_ACCESS_SAMPLES}")
 if(herbal_access_samples STREQUAL "")
-  get_filename_component(herbal_dir "${CMAKE_SOURCE_DIR}" DIRECTORY)
-  while(TRUE)
-    if(IS_DIRECTORY "${herbal_dir}/shared/access-samples")
-      set(herbal_access_samples "${herbal_dir}/shared/access-samples")
-      break()
-    endif()
-    get_filename_component(herbal_parent "${herbal_dir}" DIRECTORY)
-    if(herbal_parent STREQUAL herbal_dir)
-      break()
-    endif()
-    set(herbal_dir "${herbal_parent}")
-  endwhile()
+  herbal_shared_folder(herbal_access_samples access-samples)
 endif()
 if(herbal_access_samples STREQUAL "")
   message(STATUS "Access sample files: none found; the tests that read them will be skipped")
