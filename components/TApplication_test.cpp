@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -123,6 +125,14 @@ TEST(StartupFailure, ShowsApplicationErrorAndExitsWithCode1) {
       ::testing::ExitedWithCode(1),
       "\\[Application Error\\|Exception EQuiet in module components_test at [0-9A-F]{16}\\.\n"
       "Error creating object\\.  Please verify that the components are installed\\.\\|task\\]");
+}
+
+// The texts Qt supplies itself are Chinese, as on a Chinese system: the
+// message boxes' button (the edit menu is pinned with the memo).
+TEST_F(DefaultErrorHandler, QtsOwnTextsAreInChinese) {
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("t"), QStringLiteral("x"), QMessageBox::Ok);
+  ASSERT_NE(box.button(QMessageBox::Ok), nullptr);
+  EXPECT_EQ(box.button(QMessageBox::Ok)->text(), QString::fromUtf8("确定"));
 }
 
 TEST(StartupWithoutDisplay, SaysSoInChineseAndEnglishAndExitsWithCode1) {
