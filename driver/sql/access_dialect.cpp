@@ -106,6 +106,7 @@ enum Stop : unsigned {
   kStopOrder = 1u << 7,
   kStopLimit = 1u << 8,
   kStopCompound = 1u << 9,  // UNION INTERSECT EXCEPT
+  kStopInto = 1u << 10,
 };
 constexpr unsigned kStopTerminators = kStopParen | kStopBrace | kStopSemicolon;
 
@@ -339,6 +340,7 @@ class Translator {
         }
         if ((stops & kStopOrder) && IsWord(t, "ORDER")) return true;
         if ((stops & kStopLimit) && IsWord(t, "LIMIT")) return true;
+        if ((stops & kStopInto) && IsWord(t, "INTO")) return true;
         if ((stops & kStopCompound) && IsAnyOf(t.text, {"UNION", "INTERSECT", "EXCEPT"})) {
           return true;
         }
@@ -1073,6 +1075,10 @@ class Translator {
     }
     if (IsWord(Cur(), "TOP")) HERBAL_RETURN_IF_ERROR(ParseTop(c));
     HERBAL_RETURN_IF_ERROR(ParseItems(c));
+    if (IsWord(Cur(), "INTO")) {  // Access's make-table query
+      return Status::ReadOnly(
+          "the database is read-only: SELECT ... INTO statements are not allowed");
+    }
     if (IsWord(Cur(), "FROM")) {
       c->table_refs = 1;
       Copy(&c->from);
@@ -1121,7 +1127,8 @@ class Translator {
   }
 
   Status ParseItems(SelectCore* c) {
-    const unsigned stops = kStopComma | kStopFrom | kStopWhere | kStopOrder | kStopLimit | kCoreEnd;
+    const unsigned stops =
+        kStopComma | kStopFrom | kStopWhere | kStopOrder | kStopLimit | kStopInto | kCoreEnd;
     for (;;) {
       SelectItem item;
       if (!c->items.empty()) Copy(&item.text);  // the comma
@@ -1135,6 +1142,10 @@ class Translator {
       item.star = item.expr == "*" ||
                   (item.expr.size() >= 2 && item.expr.compare(item.expr.size() - 2, 2, ".*") == 0);
       if (IsWord(Cur(), "AS")) Copy(&item.text);
+      if (IsWord(Cur(), "INTO")) {
+        c->items.push_back(std::move(item));
+        return Status::OK();
+      }
       const Token& alias = Cur();
       if ((alias.kind == AccessToken::kName && !IsStructuralWord(alias.text) &&
            !IsOperatorWord(alias.text)) ||

@@ -19,7 +19,8 @@
 // On success stores the SQLite text in *sqlite_sql_utf8 and returns OK. On
 // failure returns a SyntaxError naming the offending token and its character
 // position (counted from 1, in characters), or NotSupported for valid syntax
-// this translator refuses, and leaves *sqlite_sql_utf8 unchanged.
+// this translator refuses, or ReadOnly for SELECT ... INTO (a make-table
+// query), and leaves *sqlite_sql_utf8 unchanged.
 #ifndef HERBAL_DRIVER_SQL_ACCESS_DIALECT_H_
 #define HERBAL_DRIVER_SQL_ACCESS_DIALECT_H_
 

@@ -164,6 +164,8 @@ const ErrorCase kErrorCases[] = {
      "not supported by this driver: DISTINCTROW over more than one table"},
     {"SELECT DISTINCTROW a FROM t INNER JOIN u ON t.x = u.x", Status::Code::kNotSupported,
      "not supported by this driver: DISTINCTROW over more than one table"},
+    {"SELECT * INTO copy FROM t", Status::Code::kReadOnly,
+     "the database is read-only: SELECT ... INTO statements are not allowed"},
     {"{call p(1)}", Status::Code::kNotSupported,
      "not supported by this driver: procedure calls ({call ...}) at character 1"},
     {"{? = call p(1)}", Status::Code::kNotSupported,

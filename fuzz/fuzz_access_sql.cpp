@@ -1,0 +1,72 @@
+// Feeds the input, as UTF-8, to the translation of Access's dialect and,
+// when it translates, prepares and runs the result on an in-memory SQLite
+// connection with Access's functions, over a small table of numbers, text
+// and dates. Only reading is authorised, results are capped at 1 MB per
+// value, and a statement stops after a million virtual-machine steps, so
+// that every input ends quickly and leaves the connection as it was.
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+
+#include "driver/sql/access_dialect.h"
+#include "driver/sql/access_functions.h"
+
+namespace {
+
+int ReadOnly(void*, int action, const char*, const char*, const char*, const char*) {
+  switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+      return SQLITE_OK;
+    default:
+      return SQLITE_DENY;
+  }
+}
+
+int StopRunaways(void* steps) {
+  return ++*static_cast<int*>(steps) > 1000 ? 1 : 0;  // called every 1000 steps
+}
+
+sqlite3* Connection(int* steps) {
+  sqlite3* db = nullptr;
+  sqlite3_open(":memory:", &db);
+  herbal::driver::sql::RegisterAccessFunctions(db, "fuzz.mdb");
+  sqlite3_exec(db,
+               "CREATE TABLE t(a INTEGER, b REAL, c TEXT, d TEXT);"
+               "INSERT INTO t VALUES (1, 1.5, 'abc', '2020-01-02 10:30:00'),"
+               "(-7, NULL, '药物 名称', '1899-12-30 08:00:00'), (NULL, 2.5e10, '', NULL);",
+               nullptr, nullptr, nullptr);
+  sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 1 << 20);
+  sqlite3_set_authorizer(db, ReadOnly, nullptr);
+  sqlite3_progress_handler(db, 1000, StopRunaways, steps);
+  return db;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static int steps = 0;
+  static sqlite3* db = Connection(&steps);
+  std::string sql;
+  herbal::Status status = herbal::driver::sql::TranslateAccessSql(
+      std::string(reinterpret_cast<const char*>(data), size), &sql);
+  if (!status.ok()) return 0;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) !=
+          SQLITE_OK ||
+      stmt == nullptr) {
+    return 0;
+  }
+  for (int i = 1; i <= sqlite3_bind_parameter_count(stmt); ++i) {
+    sqlite3_bind_text(stmt, i, "1", 1, SQLITE_STATIC);
+  }
+  steps = 0;
+  for (int rows = 0; rows < 1000 && sqlite3_step(stmt) == SQLITE_ROW; ++rows) {
+    for (int c = 0; c < sqlite3_column_count(stmt); ++c) (void)sqlite3_column_text(stmt, c);
+  }
+  sqlite3_finalize(stmt);
+  return 0;
+}
