@@ -138,6 +138,16 @@ TEST_P(SampleTest, MatchesMdbExport) {
     EXPECT_EQ(want, got) << c.file << " " << Utf16ToUtf8(t.name);
   }
   EXPECT_GT(user_tables, 0);
+  // Every table's map, the system tables' too, names only its own data
+  // pages: the check that refuses a damaged page refuses no file of Access.
+  std::vector<TableSchema> schemas;
+  db->Tables(&schemas);
+  for (size_t i = 0; i < schemas.size(); ++i) {
+    TableData* rows = nullptr;
+    Status s = db->Rows(i, &rows);
+    EXPECT_TRUE(s.ok()) << c.file << " " << Utf16ToUtf8(schemas[i].table.name) << ": "
+                        << s.ToString();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SampleTest,

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "driver/core/engine.h"
 #include "jet/coding.h"
+#include "jet/layout.h"
 #include "testing/access_samples.h"
 #include "testing/fixture_database.h"
 #include "testing/temp_dir.h"
@@ -122,10 +124,71 @@ TEST_F(CorruptionTest, TruncatedFiles) {
     EXPECT_EQ(c.code, s.code()) << c.size << ": " << s.ToString();
     EXPECT_EQ(c.message, s.message()) << c.size;
   }
+  // Cut at any page boundary, the file lacks a page that its catalog or its
+  // table needs: never a valid, emptier database.
   for (size_t pages = 3; pages < bytes_.size() / kPage; ++pages) {
     Status s = Try(bytes_.substr(0, pages * kPage));
+    EXPECT_FALSE(s.ok()) << pages << " pages read as a valid database";
     EXPECT_TRUE(CleanError(s)) << pages << " pages: " << s.ToString();
   }
+}
+
+// A data page of a table damaged: the table's rows are refused, naming the
+// page, instead of coming back without that page's rows. (A file cut short
+// loses the catalog, which the writer puts last: see the test below.)
+TEST_F(CorruptionTest, DamagedOrMissingDataPagesAreNamed) {
+  const std::vector<uint32_t> tdefs = Pages(jet::kPageTypeTableDef);
+  const uint32_t table = tdefs.back();  // T's definition (MSysObjects' is page 2)
+  const std::vector<uint32_t> data = Pages(jet::kPageTypeData, table);
+  ASSERT_FALSE(data.empty());
+  const uint32_t page = data.front();
+  const std::string prefix = "damaged Access file: table definition on page " +
+                             std::to_string(table) + ": its owned-pages map names page ";
+  struct Case {
+    const char* what;
+    std::function<std::string(std::string)> damage;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"zeroed", [&](std::string b) { return b.replace(page * kPage, kPage, kPage, '\0'); },
+       prefix + std::to_string(page) + ", which is not one of its data pages (page type 0)"},
+      {"another page type",
+       [&](std::string b) {
+         b[page * kPage] = 0x04;
+         return b;
+       },
+       prefix + std::to_string(page) + ", which is not one of its data pages (page type 4)"},
+      {"another owner",
+       [&](std::string b) {
+         jet::PutU32(b.data() + page * kPage + 4, 999);
+         return b;
+       },
+       prefix + std::to_string(page) +
+           ", which is not one of its data pages (page type 1, owner 999)"},
+  };
+  for (const Case& c : cases) {
+    Status s = Try(c.damage(bytes_));
+    EXPECT_EQ(Status::Code::kCorruption, s.code()) << c.what << ": " << s.ToString();
+    EXPECT_EQ(c.message, s.message()) << c.what;
+  }
+}
+
+// The catalog's own rows on a page cut off: refused at open, naming it,
+// instead of a database without tables.
+TEST_F(CorruptionTest, ACatalogCutShortIsRefusedAtOpen) {
+  const std::vector<uint32_t> catalog = Pages(jet::kPageTypeData, 2);
+  ASSERT_FALSE(catalog.empty());
+  const uint32_t last = catalog.back();
+  OpenOptions options;
+  options.path = bad_;
+  WriteAll(bad_, bytes_.substr(0, last * kPage));
+  std::unique_ptr<Database> db;
+  Status s = Database::Open(options, &db);
+  EXPECT_EQ(Status::Code::kCorruption, s.code()) << s.ToString();
+  EXPECT_EQ("damaged Access file: table definition on page 2: its owned-pages map names page " +
+                std::to_string(last) + ", past the end of the file (" + std::to_string(last) +
+                " pages)",
+            s.message());
 }
 
 TEST_F(CorruptionTest, FlippedBytesGiveCleanErrors) {

@@ -100,7 +100,7 @@ Status Snapshot::FindTable(std::u16string_view name, size_t* index) const {
   return Status::UnknownTable("no such table: " + Utf16ToUtf8(name));
 }
 
-Status Snapshot::DataPagesFromLibmdb(const TableDef& def, std::vector<uint32_t>* pages) {
+Status Snapshot::CheckWithLibmdb(const TableDef& def) {
   MdbHandle* mdb = mdb_->handle;
   const std::string name = Utf16ToUtf8(def.name);
   MdbCatalogEntry* entry = mdb_get_catalogentry_by_name(mdb, name.c_str());
@@ -118,14 +118,10 @@ Status Snapshot::DataPagesFromLibmdb(const TableDef& def, std::vector<uint32_t>*
   if (entry == nullptr) return Status::Corruption(where + "not in libmdb's catalog");
   MdbTableDef* table = mdb_read_table(entry);
   if (table == nullptr) return Status::Corruption(where + "libmdb cannot read its definition");
-  if (mdb_read_columns(table) == nullptr || table->num_cols != def.columns.size()) {
-    mdb_free_tabledef(table);
-    return Status::Corruption(where + "libmdb reads other columns");
-  }
-  mdb_rewind_table(table);
-  pages->clear();
-  while (mdb_read_next_dpg(table) != 0) pages->push_back(table->cur_phys_pg);
+  const bool same_columns =
+      mdb_read_columns(table) != nullptr && table->num_cols == def.columns.size();
   mdb_free_tabledef(table);
+  if (!same_columns) return Status::Corruption(where + "libmdb reads other columns");
   return Status::OK();
 }
 
@@ -133,8 +129,11 @@ Status Snapshot::Table(size_t index, TableData** out) {
   auto it = tables_.find(index);
   if (it == tables_.end()) {
     const TableDef& def = catalog_[index].def;
+    HERBAL_RETURN_IF_ERROR(CheckWithLibmdb(def));
+    // The pages its map names, each checked to be one of its data pages:
+    // libmdb would skip a damaged one with a warning and go on.
     std::vector<uint32_t> pages;
-    HERBAL_RETURN_IF_ERROR(DataPagesFromLibmdb(def, &pages));
+    HERBAL_RETURN_IF_ERROR(ListDataPages(*file_, def, &pages));
     std::unique_ptr<TableData> data;
     HERBAL_RETURN_IF_ERROR(
         TableData::Load(*file_, *values_, *collation_, def, std::move(pages), &data));

@@ -45,7 +45,8 @@ class Snapshot {
  private:
   Snapshot() = default;
   herbal::Status LoadOpenFile(const OpenOptions& options);
-  herbal::Status DataPagesFromLibmdb(const jet::TableDef& def, std::vector<uint32_t>* pages);
+  // Whether libmdb finds the table and reads the same columns.
+  herbal::Status CheckWithLibmdb(const jet::TableDef& def);
 
   std::unique_ptr<JetFile> file_;
   std::unique_ptr<jet::TextDecoder> text_;

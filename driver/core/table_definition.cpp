@@ -179,7 +179,7 @@ Status ListDataPages(const JetFile& file, const TableDef& table, std::vector<uin
   std::string_view map;
   HERBAL_RETURN_IF_ERROR(
       ReadMapRow(file, table.tdef_page, table.usage_map, "owned-pages", &map_page, &map));
-  std::vector<uint32_t> candidates;
+  std::vector<uint64_t> candidates;
   if (static_cast<uint8_t>(map[0]) == jet::kMapInline) {
     if (map.size() < jet::kMapInlineBitmap) {
       return TdefError(table.tdef_page, "its owned-pages map row is too short");
@@ -187,8 +187,7 @@ Status ListDataPages(const JetFile& file, const TableDef& table, std::vector<uin
     const uint32_t first = GetU32(map.data() + jet::kMapInlineStart);
     for (size_t i = 0; i < (map.size() - jet::kMapInlineBitmap) * 8; ++i) {
       if ((static_cast<uint8_t>(map[jet::kMapInlineBitmap + i / 8]) >> (i % 8)) & 1) {
-        uint64_t p = static_cast<uint64_t>(first) + i;
-        if (p < file.page_count()) candidates.push_back(static_cast<uint32_t>(p));
+        candidates.push_back(static_cast<uint64_t>(first) + i);
       }
     }
   } else {
@@ -205,19 +204,32 @@ Status ListDataPages(const JetFile& file, const TableDef& table, std::vector<uin
       }
       for (uint32_t i = 0; i < bits; ++i) {
         if ((static_cast<uint8_t>(bitmap[jet::kBitmapPageHeader + i / 8]) >> (i % 8)) & 1) {
-          uint64_t p = static_cast<uint64_t>((k - jet::kMapReferencePages) / 4) * bits + i;
-          if (p < file.page_count()) candidates.push_back(static_cast<uint32_t>(p));
+          candidates.push_back(static_cast<uint64_t>((k - jet::kMapReferencePages) / 4) * bits + i);
         }
       }
     }
   }
+  // Every page the map names must be there and be one of the table's data
+  // pages: a page cut off the file, or damaged into another kind or owner,
+  // would otherwise take its rows with it unnoticed.
   std::string page;
-  for (uint32_t p : candidates) {
-    HERBAL_RETURN_IF_ERROR(file.ReadPage(p, &page));
-    if (static_cast<uint8_t>(page[0]) == jet::kPageTypeData &&
-        GetU32(page.data() + jet::kDataOwner) == table.tdef_page) {
-      pages->push_back(p);
+  for (uint64_t p : candidates) {
+    if (p >= file.page_count()) {
+      return TdefError(table.tdef_page, "its owned-pages map names page " + std::to_string(p) +
+                                            ", past the end of the file (" +
+                                            std::to_string(file.page_count()) + " pages)");
     }
+    HERBAL_RETURN_IF_ERROR(file.ReadPage(static_cast<uint32_t>(p), &page));
+    const uint8_t type = static_cast<uint8_t>(page[0]);
+    const uint32_t owner = GetU32(page.data() + jet::kDataOwner);
+    if (type != jet::kPageTypeData || owner != table.tdef_page) {
+      return TdefError(
+          table.tdef_page,
+          "its owned-pages map names page " + std::to_string(p) +
+              ", which is not one of its data pages (page type " + std::to_string(type) +
+              (type == jet::kPageTypeData ? ", owner " + std::to_string(owner) : "") + ")");
+    }
+    pages->push_back(static_cast<uint32_t>(p));
   }
   return Status::OK();
 }

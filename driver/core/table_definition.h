@@ -22,7 +22,9 @@ herbal::Status ReadTableDef(const JetFile& file, const jet::TextDecoder& text, u
                             jet::TableDef* out);
 
 // Lists the data pages of `table` in ascending order, as its owned-pages map
-// states them, keeping only pages that are data pages owned by the table.
+// states them. Corruption "damaged Access file: ..." naming the page when the
+// map names a page past the end of the file or one that is not a data page
+// of this table (another kind of page, or another table's).
 herbal::Status ListDataPages(const JetFile& file, const jet::TableDef& table,
                              std::vector<uint32_t>* pages);
 
