@@ -231,6 +231,46 @@ TEST(AccessSamples, DeletedRowsAreSkipped) {
   EXPECT_EQ(2u, rs->row_count());
 }
 
+// Numeric (Decimal) columns as Access writes them: the precision in byte 11
+// of the column descriptor, the scale in byte 12. mdb-export reads this
+// file's six Numeric(18,0) values as 1, 0, 0, 4, -1, 1.
+TEST(AccessSamples, NumericColumnsKeepTheirValuesPrecisionAndScale) {
+  HERBAL_REQUIRE_ACCESS_SAMPLES("fixedNumericTestV2000.mdb");
+  const std::string file = AccessSample("fixedNumericTestV2000.mdb").string();
+  auto db = OpenSample("fixedNumericTestV2000.mdb");
+  ASSERT_TRUE(db);
+  std::vector<ColumnInfo> columns;
+  ASSERT_TRUE(db->ListColumns(u"test", &columns).ok());
+  ASSERT_EQ(7u, columns.size());
+  for (size_t i = 1; i < columns.size(); ++i) {
+    EXPECT_EQ(ColumnType::kNumeric, columns[i].type) << i;
+    EXPECT_EQ(18, columns[i].precision) << i;
+    EXPECT_EQ(0, columns[i].scale) << i;
+  }
+  auto rs = Query(db.get(), u"SELECT col2, col3, col4, col5, col6, col7 FROM test");
+  ASSERT_TRUE(rs);
+  ASSERT_EQ(1u, rs->row_count());
+  const std::vector<std::string> values = Render(*rs, 0, {0, 1, 2, 3, 4, 5});
+  EXPECT_EQ((std::vector<std::string>{"1", "0", "0", "4", "-1", "1"}), values);
+  const auto exported = MdbExport(file, "test");
+  ASSERT_EQ(1u, exported.size());
+  EXPECT_EQ(std::vector<std::string>(exported[0].begin() + 1, exported[0].end()), values);
+  struct Case {
+    std::u16string where;
+    size_t rows;
+  };
+  const Case cases[] = {
+      {u"col2 = ?", 1}, {u"col6 = ?", 0}, {u"col3 = ?", 0}, {u"col7 = ? AND col5 = 4", 1}};
+  for (const Case& c : cases) {
+    auto found = Query(db.get(), u"SELECT col1 FROM test WHERE " + c.where, {Parameter(u"1")});
+    ASSERT_TRUE(found);
+    EXPECT_EQ(c.rows, found->row_count()) << Utf16ToUtf8(c.where);
+  }
+  auto minus_one = Query(db.get(), u"SELECT col1 FROM test WHERE col6 = ?", {Parameter(u"-1")});
+  ASSERT_TRUE(minus_one);
+  EXPECT_EQ(1u, minus_one->row_count());
+}
+
 TEST(AccessSamples, Passwords) {
   HERBAL_REQUIRE_ACCESS_SAMPLES("V2000_with-password.mdb", "V2003_with-password.mdb",
                                 "V2000_no-password.mdb");

@@ -80,6 +80,8 @@ struct ColumnInfo {
   ColumnType type;
   uint32_t size = 0;  // Text: characters; Binary: bytes; else 0
   bool nullable = true;
+  uint8_t precision = 0;  // Numeric: decimal digits in all (1 to 28); else 0
+  uint8_t scale = 0;      // Numeric: digits after the point; else 0
   bool operator==(const ColumnInfo&) const = default;
 };
 

@@ -83,6 +83,10 @@ ColumnInfo DescribeColumn(const ColumnDef& c) {
   if (info.type == ColumnType::kText) info.size = c.size / 2u;
   if (info.type == ColumnType::kBinary) info.size = c.size;
   info.nullable = c.jet_type != jet::kTypeBool;
+  if (info.type == ColumnType::kNumeric) {
+    info.precision = c.precision;
+    info.scale = c.scale;
+  }
   return info;
 }
 

@@ -308,6 +308,65 @@ TEST_F(DriverManagerTest, AccessMadeSamples) {
   EXPECT_EQ(diag.message, Prefix() + "CodePage must be a code page number, not 'latin'");
 }
 
+// Access's Numeric (Decimal) columns through the driver manager: the type,
+// precision and scale SQLColumns gives, the values, and WHERE on them.
+TEST_F(DriverManagerTest, AccessMadeNumericColumns) {
+  HERBAL_REQUIRE_ACCESS_SAMPLES("fixedNumericTestV2000.mdb");
+  const std::string file =
+      (herbal::testing::AccessSamplesDir() / "fixedNumericTestV2000.mdb").string();
+  OdbcTestClient client;
+  Diag diag;
+  ASSERT_EQ(
+      client.Connect("DRIVER={Microsoft Access Driver (*.mdb)};DBQ=" + file, Api::kWide, &diag),
+      SQL_SUCCESS)
+      << diag.message;
+  SQLHSTMT stmt;
+  ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, client.dbc(), &stmt), SQL_SUCCESS);
+  SQLCHAR table[] = "test";
+  ASSERT_EQ(SQLColumns(stmt, nullptr, 0, nullptr, 0, table, SQL_NTS, nullptr, 0), SQL_SUCCESS);
+  std::vector<std::string> described;
+  while (SQLFetch(stmt) == SQL_SUCCESS) {
+    SQLCHAR name[64], type[64];
+    SQLINTEGER size = 0;
+    SQLSMALLINT digits = 0, data_type = 0;
+    SQLLEN ind;
+    SQLGetData(stmt, 4, SQL_C_CHAR, name, sizeof name, &ind);
+    SQLGetData(stmt, 5, SQL_C_SSHORT, &data_type, 0, &ind);
+    SQLGetData(stmt, 6, SQL_C_CHAR, type, sizeof type, &ind);
+    SQLGetData(stmt, 7, SQL_C_SLONG, &size, 0, &ind);
+    SQLGetData(stmt, 9, SQL_C_SSHORT, &digits, 0, &ind);
+    if (data_type != SQL_NUMERIC) continue;
+    described.push_back(std::string(reinterpret_cast<char*>(name)) + " " +
+                        reinterpret_cast<char*>(type) + "(" + std::to_string(size) + "," +
+                        std::to_string(digits) + ")");
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  EXPECT_EQ(described, (std::vector<std::string>{"col2 DECIMAL(18,0)", "col3 DECIMAL(18,0)",
+                                                 "col4 DECIMAL(18,0)", "col5 DECIMAL(18,0)",
+                                                 "col6 DECIMAL(18,0)", "col7 DECIMAL(18,0)"}));
+  for (Api api : {Api::kWide, Api::kAnsi}) {
+    QueryResult values =
+        client.Query("SELECT col2, col3, col4, col5, col6, col7 FROM test", {}, api);
+    ASSERT_EQ(values.rc, SQL_SUCCESS) << values.diag.message;
+    ASSERT_EQ(values.rows.size(), 1u);
+    EXPECT_EQ(values.rows[0], (Row{"1", "0", "0", "4", "-1", "1"}));
+    struct Case {
+      const char* sql;
+      std::vector<testing::Value> params;
+      size_t rows;
+    };
+    const Case cases[] = {{"SELECT col1 FROM test WHERE col2 = 1", {}, 1},
+                          {"SELECT col1 FROM test WHERE col6 = ?", {"-1"}, 1},
+                          {"SELECT col1 FROM test WHERE col5 = ? AND col3 = 0", {"4"}, 1},
+                          {"SELECT col1 FROM test WHERE col2 = 2", {}, 0}};
+    for (const Case& c : cases) {
+      QueryResult found = client.Query(c.sql, c.params, api);
+      ASSERT_EQ(found.rc, SQL_SUCCESS) << c.sql << ": " << found.diag.message;
+      EXPECT_EQ(found.rows.size(), c.rows) << c.sql;
+    }
+  }
+}
+
 TEST_F(DriverManagerTest, StatementErrors) {
   struct Case {
     const char* sql;

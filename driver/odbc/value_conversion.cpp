@@ -356,9 +356,16 @@ SqlTypeInfo DescribeType(const driver::ColumnInfo& column, SQLINTEGER odbc_versi
     case ColumnType::kGuid:
       info = {SQL_GUID, 36, 0, 16, 38, "GUID", false, false, 0, "{", "}", SQL_C_CHAR};
       break;
-    case ColumnType::kNumeric:
-      info = {SQL_NUMERIC, 28, 6, 30, 30, "DECIMAL", false, false, 10, "", "", SQL_C_CHAR};
+    case ColumnType::kNumeric: {
+      // The column's own precision and scale; the widest Access allows for
+      // a column that states none (a value of a computed expression).
+      const SQLULEN precision = column.precision ? column.precision : 28;
+      const SQLSMALLINT scale = column.precision ? column.scale : 0;
+      const SQLLEN display = static_cast<SQLLEN>(precision) + 2;  // sign and point
+      info = {SQL_NUMERIC, precision, scale, display, display, "DECIMAL",
+              false,       false,     10,    "",      "",      SQL_C_CHAR};
       break;
+    }
   }
   info.default_c_type = DefaultCType(column.type);
   return info;
