@@ -638,6 +638,33 @@ class Translator {
       Copy(out);
       return ParseGroup(out);
     }
+    if (call && (IsWord(t, "IIF") || IsWord(t, "SWITCH") || IsWord(t, "NZ"))) {
+      // Access evaluates only the branch it takes (IIf(b = 0, 0, a \ b) is
+      // safe), so these become CASE and coalesce rather than calls.
+      const size_t mark = index_;
+      std::string lead(t.lead);
+      Advance();
+      std::vector<std::string> args;
+      HERBAL_RETURN_IF_ERROR(ParseArguments(&args));
+      std::string lazy;
+      if (IsWord(t, "IIF") && args.size() == 3) {
+        lazy = "CASE WHEN (" + args[0] + ") THEN (" + args[1] + ") ELSE (" + args[2] + ") END";
+      } else if (IsWord(t, "SWITCH") && !args.empty() && args.size() % 2 == 0) {
+        lazy = "CASE";
+        for (size_t i = 0; i < args.size(); i += 2) {
+          lazy += " WHEN (" + args[i] + ") THEN (" + args[i + 1] + ")";
+        }
+        lazy += " END";
+      } else if (IsWord(t, "NZ") && (args.size() == 1 || args.size() == 2)) {
+        lazy =
+            "coalesce((" + args[0] + "), " + (args.size() == 2 ? "(" + args[1] + ")" : "''") + ")";
+      }
+      if (!lazy.empty()) {
+        *out += lead + lazy;
+        return Status::OK();
+      }
+      index_ = mark;  // another number of arguments: the function reports it
+    }
     if (call) {
       std::string_view name = t.text;
       Replace(out, sqlite3_keyword_check(name.data(), static_cast<int>(name.size()))
@@ -691,6 +718,36 @@ class Translator {
         return Status::OK();
       }
       HERBAL_RETURN_IF_ERROR(Name(out));
+    }
+  }
+
+  // (a, b, ...): each argument translated, without its leading blanks.
+  Status ParseArguments(std::vector<std::string>* args) {
+    if (Cur().kind != AccessToken::kLeftParen) return Near(Cur());
+    const Token& open = Cur();
+    Advance();
+    if (Cur().kind == AccessToken::kRightParen) {
+      Advance();
+      return Status::OK();
+    }
+    for (;;) {
+      std::string arg;
+      const size_t lead = Cur().lead.size();
+      HERBAL_RETURN_IF_ERROR(Walk(kStopComma | kStopParen | kStopBrace | kStopSemicolon, &arg));
+      args->push_back(arg.substr(std::min(lead, arg.size())));
+      if (Cur().kind == AccessToken::kComma) {
+        Advance();
+        continue;
+      }
+      if (Cur().kind == AccessToken::kRightParen) {
+        Advance();
+        return Status::OK();
+      }
+      if (AtEnd()) {
+        return Status::SyntaxError("incomplete SQL statement: the \"(\"" + At(open) +
+                                   " is not closed");
+      }
+      return Near(Cur());
     }
   }
 

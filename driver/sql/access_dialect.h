@@ -14,6 +14,8 @@
 //     functions take; True/Yes become -1 and False/No 0;
 //   - x ALIKE y becomes x REGEXP y (the engine registers ANSI matching as
 //     regexp);
+//   - IIf(c, a, b), Switch(c1, v1, ...) and Nz(x[, d]) become CASE and
+//     coalesce, so that only the value taken is evaluated, as in Access;
 //   - ODBC escapes {fn f(...)}, {d '...'}, {t '...'}, {ts '...'}, {oj ...}
 //     and {escape '...'} are unwrapped; {call ...} is refused.
 // On success stores the SQLite text in *sqlite_sql_utf8 and returns OK. On

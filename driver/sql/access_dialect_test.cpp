@@ -71,6 +71,14 @@ const TextCase kTextCases[] = {
     {"SELECT Left(a, 2), RIGHT(a, 1), IsNull(a), Replace(a, 'x', 'y') FROM t LEFT JOIN u ON 1",
      "SELECT \"Left\"(a, 2), \"RIGHT\"(a, 1), \"IsNull\"(a), \"Replace\"(a, 'x', 'y') FROM t LEFT "
      "JOIN u ON 1"},
+    // IIf, Switch and Nz evaluate only what they return.
+    {"SELECT IIf(b = 0, 0, a \\ b), iif(x, 'y', \"n\") FROM t",
+     "SELECT CASE WHEN (b = 0) THEN (0) ELSE (access_intdiv(a, b)) END, CASE WHEN (x) THEN ('y') "
+     "ELSE ('n') END FROM t"},
+    {"SELECT Switch(a < 0, 'neg', a = 0, 'zero'), Nz(b), NZ(b, 0) FROM t",
+     "SELECT CASE WHEN (a < 0) THEN ('neg') WHEN (a = 0) THEN ('zero') END, coalesce((b), ''), "
+     "coalesce((b), (0)) FROM t"},
+    {"SELECT IIf(a, b), Switch(a) FROM t", "SELECT IIf(a, b), Switch(a) FROM t"},
     // DISTINCTROW over one table means nothing to Access.
     {"SELECT DISTINCTROW a FROM t", "SELECT a FROM t"},
     {"SELECT DISTINCTROW a FROM (SELECT a FROM t, u)", "SELECT a FROM (SELECT a FROM t, u)"},
@@ -342,6 +350,9 @@ TEST(AccessDialectTest, OperatorsGiveAccessResults) {
   EXPECT_EQ((Rows{"0|2"}), db.Query("SELECT 10.5 Mod 2, 4.5 \\ 2"));
   EXPECT_EQ((Rows{"-1|0|1"}), db.Query("SELECT True, False, 1 - No"));
   EXPECT_EQ((Rows{"1"}), db.Query("SELECT #1/2/2020# = '2020-01-02 00:00:00'"));
+  // Only the branch taken is evaluated: no division by zero.
+  EXPECT_EQ((Rows{"0|x"}), db.Query("SELECT IIf(0 = 0, 0, 1 \\ 0), Switch(1, 'x', 1, 1 Mod 0)"));
+  EXPECT_EQ((Rows{"|5"}), db.Query("SELECT Nz(Null), Nz(Null, 5)"));
 }
 
 }  // namespace
