@@ -239,7 +239,9 @@ class Translator {
       if (kind == AccessToken::kEnd) break;
     }
     for (size_t i = 0; i + 1 < tokens_.size(); ++i) {
-      if (IsWord(tokens_[i], "TOP") && tokens_[i + 1].kind == AccessToken::kNumber) {
+      // TOP and ALL/ANY/SOME repeat parts of the statement.
+      if ((IsWord(tokens_[i], "TOP") && tokens_[i + 1].kind == AccessToken::kNumber) ||
+          (IsQuantifier(tokens_[i]) && tokens_[i + 1].kind == AccessToken::kLeftParen)) {
         number_parameters_ = true;
       }
     }
@@ -463,6 +465,11 @@ class Translator {
       if (op.kind == BinaryOp::kNone || op.precedence < min) break;
       switch (op.kind) {
         case BinaryOp::kPlain:
+          if (op.precedence == kCompare && IsQuantifier(Ahead(1)) &&
+              Ahead(2).kind == AccessToken::kLeftParen) {
+            HERBAL_RETURN_IF_ERROR(ParseQuantified(body_start, out));
+            break;
+          }
           Copy(out);
           HERBAL_RETURN_IF_ERROR(ParseExpr(op.precedence + 1, out));
           break;
@@ -527,6 +534,32 @@ class Translator {
       }
     }
     --depth_;
+    return Status::OK();
+  }
+
+  static bool IsQuantifier(const Token& t) {
+    return IsWord(t, "ALL") || IsWord(t, "ANY") || IsWord(t, "SOME");
+  }
+
+  // x op ALL (subquery) and x op ANY|SOME (subquery), which SQLite lacks:
+  // whether the comparison holds for every (for some) row, Null when that
+  // depends on a Null, as SQL defines them. The rest of the output from
+  // `body_start` on is x.
+  Status ParseQuantified(size_t body_start, std::string* out) {
+    std::string left = out->substr(body_start);
+    out->resize(body_start);
+    const std::string op(Cur().text);
+    Advance();
+    const bool all = IsWord(Cur(), "ALL");
+    Advance();
+    std::string group;
+    const size_t lead = Cur().lead.size();
+    HERBAL_RETURN_IF_ERROR(ParseGroup(&group));
+    const std::string rows = "EXISTS (WITH \"__rows\"(\"__value\") AS " + group.substr(lead) +
+                             " SELECT 1 FROM \"__rows\" WHERE ((" + left + ") " + op +
+                             " \"__value\") IS ";
+    *out += "CASE WHEN " + rows + (all ? "0" : "1") + ") THEN " + (all ? "0" : "1") + " WHEN " +
+            rows + "NULL) THEN NULL ELSE " + (all ? "1" : "0") + " END";
     return Status::OK();
   }
 

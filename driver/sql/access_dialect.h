@@ -16,6 +16,8 @@
 //     regexp);
 //   - IIf(c, a, b), Switch(c1, v1, ...) and Nz(x[, d]) become CASE and
 //     coalesce, so that only the value taken is evaluated, as in Access;
+//   - x op ALL|ANY|SOME (subquery), which SQLite lacks, becomes a CASE over
+//     EXISTS with SQL's Null rules;
 //   - ODBC escapes {fn f(...)}, {d '...'}, {t '...'}, {ts '...'}, {oj ...}
 //     and {escape '...'} are unwrapped; {call ...} is refused.
 // On success stores the SQLite text in *sqlite_sql_utf8 and returns OK. On

@@ -79,6 +79,12 @@ const TextCase kTextCases[] = {
      "SELECT CASE WHEN (a < 0) THEN ('neg') WHEN (a = 0) THEN ('zero') END, coalesce((b), ''), "
      "coalesce((b), (0)) FROM t"},
     {"SELECT IIf(a, b), Switch(a) FROM t", "SELECT IIf(a, b), Switch(a) FROM t"},
+    // Comparisons with ALL, ANY and SOME.
+    {"SELECT a FROM t WHERE a > ALL (SELECT b FROM u)",
+     "SELECT a FROM t WHERE CASE WHEN EXISTS (WITH \"__rows\"(\"__value\") AS (SELECT b FROM u) "
+     "SELECT 1 FROM \"__rows\" WHERE ((a) > \"__value\") IS 0) THEN 0 WHEN EXISTS (WITH "
+     "\"__rows\"(\"__value\") AS (SELECT b FROM u) SELECT 1 FROM \"__rows\" WHERE ((a) > "
+     "\"__value\") IS NULL) THEN NULL ELSE 1 END"},
     // DISTINCTROW over one table means nothing to Access.
     {"SELECT DISTINCTROW a FROM t", "SELECT a FROM t"},
     {"SELECT DISTINCTROW a FROM (SELECT a FROM t, u)", "SELECT a FROM (SELECT a FROM t, u)"},
@@ -331,6 +337,26 @@ TEST(AccessDialectTest, TopInUnionMembersAndSubqueries) {
   EXPECT_EQ((Rows{"a", "b"}),
             db.Query("SELECT name FROM t WHERE id IN (SELECT TOP 2 t_id FROM u ORDER BY id DESC) "
                      "ORDER BY 1"));
+}
+
+TEST(AccessDialectTest, AllAnyAndSomeAsSqlDefinesThem) {
+  Database db;
+  // u.t_id holds 1, 1, 2.
+  EXPECT_EQ((Rows{"3", "4"}),
+            db.Query("SELECT id FROM t WHERE id > ALL (SELECT t_id FROM u) AND id < 5 ORDER BY 1"));
+  EXPECT_EQ((Rows{"2", "3"}),
+            db.Query("SELECT id FROM t WHERE id > ANY (SELECT t_id FROM u) AND id < ? ORDER BY 1",
+                     {"4"}));
+  EXPECT_EQ((Rows{"1", "2"}),
+            db.Query("SELECT id FROM t WHERE id = SOME (SELECT t_id FROM u) ORDER BY 1"));
+  // Over no rows ALL holds and ANY does not; a Null makes the answer Null.
+  EXPECT_EQ(
+      (Rows{"1|0"}),
+      db.Query("SELECT 1 > ALL (SELECT id FROM t WHERE 0), 1 > ANY (SELECT id FROM t WHERE 0)"));
+  EXPECT_EQ((Rows{"NULL|1|NULL"}),
+            db.Query("SELECT 100 > ALL (SELECT score FROM t), 100 > ANY (SELECT score FROM t), "
+                     "10 > ANY (SELECT score FROM t)"));
+  EXPECT_EQ((Rows{"0"}), db.Query("SELECT 50 > ALL (SELECT score FROM t)"));
 }
 
 TEST(AccessDialectTest, DistinctrowOverOneTableKeepsEveryRow) {
