@@ -1,30 +1,43 @@
 // The Access SQL dialect, translated into SQL that SQLite runs.
 //
-// TranslateAccessSql rewrites one statement token by token, with SQLite's
-// token classes (string literals, comments and quoted names are kept as they
-// are, apart from their quotes):
+// TranslateAccessSql rewrites one statement (or several, separated by ';')
+// token by token, with SQLite's token classes plus Access's own. What it does
+// not rewrite stays byte for byte: blanks, comments, 'strings', numbers and
+// SQLite's own syntax.
 //   - [name] and `name` become "name" (a " inside is doubled); Access's
-//     "text" literals become 'text';
-//   - TOP n becomes LIMIT n; TOP n PERCENT keeps the first ceil(n% of the
-//     rows), counted by a subquery; DISTINCTROW becomes DISTINCT;
-//   - a & b becomes Null-safe concatenation (Null & 'a' = 'a'); Mod, \ and ^
-//     become the remainder, integer division and power;
-//   - #date# literals (US m/d/yyyy and ISO yyyy-mm-dd, with or without a
-//     time) become the text 'YYYY-MM-DD HH:MM:SS' that SQLite's date
-//     functions take; True/Yes become -1 and False/No 0;
-//   - x ALIKE y becomes x REGEXP y (the engine registers ANSI matching as
-//     regexp);
+//     "text" literals become 'text'; t!col becomes t.col;
+//   - #date# literals (US m/d/yyyy, yyyy-mm-dd, either with a time, or a
+//     time alone) and {d ...}, {t ...}, {ts ...} become the engine's date
+//     text 'YYYY-MM-DD HH:MM:SS'; True/Yes become (-1) and False/No 0;
+//   - a & b, a Mod b, a \ b and a ^ b, bound as Access binds them, become
+//     calls of access_concat, access_mod, access_intdiv and access_power
+//     (access_functions.h); x ALIKE y becomes x REGEXP y (the engine's ANSI
+//     matcher);
+//   - TOP n [PERCENT] becomes LIMIT: n rows, or n percent of them rounded
+//     up, and with ORDER BY also the rows that tie with the last, as Access
+//     returns them (a subquery repeats the SELECT to count them); in a UNION
+//     a member with TOP becomes a subquery. DISTINCTROW over one table means
+//     nothing and is dropped;
 //   - IIf(c, a, b), Switch(c1, v1, ...) and Nz(x[, d]) become CASE and
 //     coalesce, so that only the value taken is evaluated, as in Access;
-//   - x op ALL|ANY|SOME (subquery), which SQLite lacks, becomes a CASE over
+//     x op ALL|ANY|SOME (subquery), which SQLite lacks, becomes CASE over
 //     EXISTS with SQL's Null rules;
-//   - ODBC escapes {fn f(...)}, {d '...'}, {t '...'}, {ts '...'}, {oj ...}
-//     and {escape '...'} are unwrapped; {call ...} is refused.
+//   - {fn f(...)} becomes the function this driver defines for ODBC's f;
+//     {oj ...} and {escape '...'} lose their braces;
+//   - calls of functions named like SQLite keywords (Left, Right, IsNull)
+//     quote the name.
+// Where a part of the statement is repeated (TOP, ALL/ANY/SOME), bare ?
+// parameters become ?1, ?2 ... in the order written, so that binding by
+// number still means what the client meant.
+//
 // On success stores the SQLite text in *sqlite_sql_utf8 and returns OK. On
-// failure returns a SyntaxError naming the offending token and its character
-// position (counted from 1, in characters), or NotSupported for valid syntax
-// this translator refuses, or ReadOnly for SELECT ... INTO (a make-table
-// query), and leaves *sqlite_sql_utf8 unchanged.
+// failure leaves *sqlite_sql_utf8 unchanged and returns SyntaxError in the
+// driver's words ("near \"X\": syntax error at character N", "unrecognized
+// token: ...", "incomplete SQL statement", an invalid date literal ...),
+// positions counted from 1 in UTF-16 code units; NotSupported for what it
+// refuses (DISTINCTROW over several tables, TOP with LIMIT, {call ...});
+// ReadOnly for SELECT ... INTO (a make-table query); InvalidArgument for
+// text that is not UTF-8.
 #ifndef HERBAL_DRIVER_SQL_ACCESS_DIALECT_H_
 #define HERBAL_DRIVER_SQL_ACCESS_DIALECT_H_
 
