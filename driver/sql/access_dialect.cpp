@@ -114,6 +114,7 @@ struct SelectItem {
   std::string text;  // as emitted, with the comma before it
   std::string expr;  // the expression alone, without leading blanks
   std::string alias;
+  std::string name;  // the result column's name: the alias, a column's name, or expr
   bool star = false;
 };
 
@@ -138,9 +139,10 @@ struct SelectCore {
   std::string rest;   // WHERE ... WINDOW
   std::string order;  // ORDER BY ... as emitted
   std::vector<OrderTerm> order_terms;
-  std::string limit;      // LIMIT ... as emitted
-  std::string raw;        // a VALUES member, as emitted
-  std::string operator_;  // the compound operator before this member
+  std::string limit;           // LIMIT ... as emitted
+  std::string raw;             // a VALUES member, as emitted
+  std::string operator_;       // the compound operator before this member
+  bool in_expression = false;  // inside a subquery of an expression (maybe correlated)
 };
 
 std::string DoubleQuotedName(std::string_view name) {
@@ -784,11 +786,15 @@ class Translator {
     }
   }
 
-  Status ParseGroup(std::string* out) {
+  // ( ... ): `expression` when the group is part of an expression (a
+  // subquery there may refer to the query around it), not a table of FROM.
+  Status ParseGroup(std::string* out, bool expression = true) {
     if (Cur().kind != AccessToken::kLeftParen) return Near(Cur());
     const Token& open = Cur();
     Copy(out);
+    if (expression) ++expression_depth_;
     HERBAL_RETURN_IF_ERROR(Walk(kStopParen | kStopBrace | kStopSemicolon, out));
+    if (expression) --expression_depth_;
     if (Cur().kind != AccessToken::kRightParen) {
       if (AtEnd()) {
         return Status::SyntaxError("incomplete SQL statement: the \"(\"" + At(open) +
@@ -1150,6 +1156,7 @@ class Translator {
 
   Status ParseCore(SelectCore* c) {
     c->lead = Cur().lead;
+    c->in_expression = expression_depth_ > 0;
     if (IsWord(Cur(), "VALUES")) {
       c->keyword = Cur().text;
       Advance();
@@ -1176,6 +1183,10 @@ class Translator {
       while (!IsStop(Cur(), stops)) {
         if (Cur().kind == AccessToken::kComma || IsWord(Cur(), "JOIN")) ++c->table_refs;
         if (Cur().kind == AccessToken::kLeftBrace) c->table_refs += 2;
+        if (Cur().kind == AccessToken::kLeftParen) {
+          HERBAL_RETURN_IF_ERROR(ParseGroup(&c->from, false));  // a table
+          continue;
+        }
         HERBAL_RETURN_IF_ERROR(Element(&c->from));
       }
     }
@@ -1227,8 +1238,26 @@ class Translator {
         return Status::OK();
       }
       const size_t body = item.text.size() + Cur().lead.size();
+      const size_t first = index_;
       HERBAL_RETURN_IF_ERROR(Element(&item.text));
       item.expr = item.text.substr(body);
+      // A (qualified) column is named after the column, anything else after
+      // its text, as SQLite names result columns.
+      item.name = item.expr;
+      bool chain = (index_ - first) % 2 == 1;
+      for (size_t k = first; chain && k < index_; ++k) {
+        const AccessToken kind = tokens_[k].kind;
+        chain = (k - first) % 2 == 0
+                    ? kind == AccessToken::kName || kind == AccessToken::kBracketed ||
+                          kind == AccessToken::kBackquoted
+                    : kind == AccessToken::kDot;
+      }
+      if (chain) {
+        const Token& last = tokens_[index_ - 1];
+        item.name = last.kind == AccessToken::kName
+                        ? std::string(last.text)
+                        : std::string(last.text.substr(1, last.text.size() - 2));
+      }
       item.star = item.expr == "*" ||
                   (item.expr.size() >= 2 && item.expr.compare(item.expr.size() - 2, 2, ".*") == 0);
       if (IsWord(Cur(), "AS")) Copy(&item.text);
@@ -1250,6 +1279,7 @@ class Translator {
         } else {
           HERBAL_RETURN_IF_ERROR(Name(&item.text));
         }
+        item.name = item.alias;
       }
       HERBAL_RETURN_IF_ERROR(Walk(stops, &item.text));
       c->items.push_back(std::move(item));
@@ -1321,6 +1351,9 @@ class Translator {
     if (!c.limit.empty()) {
       return Status::NotSupported("not supported by this driver: TOP and LIMIT in one SELECT");
     }
+    if (c.in_expression && (c.percent || (own_order && !c.order_terms.empty()))) {
+      return TopInExpression(c, own_order, out);
+    }
     std::string rows = TopRows(c);
     *out += CoreText(c, false, false);
     if (!own_order || c.order_terms.empty()) {
@@ -1333,22 +1366,8 @@ class Translator {
     std::string keys, window;
     for (size_t i = 0; i < c.order_terms.size(); ++i) {
       const OrderTerm& term = c.order_terms[i];
-      std::string expr = term.expr;
-      if (term.position) {
-        const size_t p = static_cast<size_t>(*term.position);
-        for (size_t j = 0; j < p && j < c.items.size(); ++j) {
-          if (c.items[j].star) {
-            return Status::NotSupported(
-                "not supported by this driver: TOP with ORDER BY a column number after *; "
-                "name the column instead");
-          }
-        }
-        if (p >= 1 && p <= c.items.size()) expr = c.items[p - 1].expr;
-      } else if (term.name) {
-        for (const SelectItem& item : c.items) {
-          if (!item.alias.empty() && EqualsIgnoreCase(item.alias, *term.name)) expr = item.expr;
-        }
-      }
+      std::string expr;
+      HERBAL_RETURN_IF_ERROR(KeyOf(c, term, &expr));
       std::string key = "\"__top_key" + std::to_string(i + 1) + "\"";
       keys += ", " + expr + " AS " + key;
       window += (i ? ", " : "") + key + term.rest;
@@ -1357,6 +1376,69 @@ class Translator {
     *out += c.order;
     *out += " LIMIT (SELECT count(*) FROM (SELECT rank() OVER (ORDER BY " + window +
             ") AS \"__top_rank\" FROM (" + inner + ")) WHERE \"__top_rank\" <= " + rows + ")";
+    return Status::OK();
+  }
+
+  // The key expression of an ORDER BY term: a column number or an alias
+  // stands for its select item.
+  Status KeyOf(const SelectCore& c, const OrderTerm& term, std::string* expr) {
+    *expr = term.expr;
+    if (term.position) {
+      const size_t p = static_cast<size_t>(*term.position);
+      for (size_t j = 0; j < p && j < c.items.size(); ++j) {
+        if (c.items[j].star) {
+          return Status::NotSupported(
+              "not supported by this driver: TOP with ORDER BY a column number after *; "
+              "name the column instead");
+        }
+      }
+      if (p >= 1 && p <= c.items.size()) *expr = c.items[p - 1].expr;
+    } else if (term.name) {
+      for (const SelectItem& item : c.items) {
+        if (!item.alias.empty() && EqualsIgnoreCase(item.alias, *term.name)) *expr = item.expr;
+      }
+    }
+    return Status::OK();
+  }
+
+  // TOP in a subquery of an expression, which may refer to the query around
+  // it: SQLite's LIMIT cannot, so the rows are numbered by their rank among
+  // the keys (or in order, for PERCENT alone) and filtered, in a query that
+  // gives the same columns their names back.
+  Status TopInExpression(const SelectCore& c, bool own_order, std::string* out) {
+    for (const SelectItem& item : c.items) {
+      if (item.star) {
+        return Status::NotSupported(
+            "not supported by this driver: TOP with ORDER BY or PERCENT and * in a subquery; name "
+            "the columns instead");
+      }
+    }
+    std::string inner = c.keyword + c.quantifier, outer = "SELECT ", window;
+    for (size_t i = 0; i < c.items.size(); ++i) {
+      const std::string column = "\"__top_c" + std::to_string(i + 1) + "\"";
+      inner += (i ? ", " : " ") + c.items[i].expr + " AS " + column;
+      outer += (i ? ", " : "") + column + " AS " + DoubleQuotedName(c.items[i].name);
+    }
+    if (own_order) {
+      for (size_t i = 0; i < c.order_terms.size(); ++i) {
+        std::string expr;
+        HERBAL_RETURN_IF_ERROR(KeyOf(c, c.order_terms[i], &expr));
+        const std::string key = "\"__top_key" + std::to_string(i + 1) + "\"";
+        inner += ", " + expr + " AS " + key;
+        window += (i ? ", " : "") + key + c.order_terms[i].rest;
+      }
+    }
+    inner += c.from + c.rest;
+    const std::string rank =
+        window.empty() ? "row_number() OVER ()" : "rank() OVER (ORDER BY " + window + ")";
+    std::string rows = c.top_count;
+    if (c.percent) {
+      const std::string x = "(\"__top_count\" * " + c.top_count + " / 100.0)";
+      rows = "CAST(" + x + " AS INTEGER) + (" + x + " > CAST(" + x + " AS INTEGER))";
+    }
+    *out += outer + " FROM (SELECT *, " + rank + " AS \"__top_rank\"" +
+            (c.percent ? ", count(*) OVER () AS \"__top_count\"" : "") + " FROM (" + inner +
+            ")) WHERE \"__top_rank\" <= " + rows + " ORDER BY \"__top_rank\"";
     return Status::OK();
   }
 
@@ -1391,6 +1473,7 @@ class Translator {
   std::vector<Token> tokens_;
   size_t index_ = 0;
   int depth_ = 0;
+  int expression_depth_ = 0;
   bool number_parameters_ = false;
 };
 

@@ -15,9 +15,11 @@
 //     matcher);
 //   - TOP n [PERCENT] becomes LIMIT: n rows, or n percent of them rounded
 //     up, and with ORDER BY also the rows that tie with the last, as Access
-//     returns them (a subquery repeats the SELECT to count them); in a UNION
-//     a member with TOP becomes a subquery. DISTINCTROW over one table means
-//     nothing and is dropped;
+//     returns them (a subquery repeats the SELECT to count them). In a
+//     subquery of an expression, which may refer to the query around it and
+//     so cannot feed LIMIT, the rows are ranked by a window function and
+//     filtered instead. In a UNION a member with TOP becomes a subquery.
+//     DISTINCTROW over one table means nothing and is dropped;
 //   - IIf(c, a, b), Switch(c1, v1, ...) and Nz(x[, d]) become CASE and
 //     coalesce, so that only the value taken is evaluated, as in Access;
 //     x op ALL|ANY|SOME (subquery), which SQLite lacks, becomes CASE over
@@ -35,7 +37,8 @@
 // driver's words ("near \"X\": syntax error at character N", "unrecognized
 // token: ...", "incomplete SQL statement", an invalid date literal ...),
 // positions counted from 1 in UTF-16 code units; NotSupported for what it
-// refuses (DISTINCTROW over several tables, TOP with LIMIT, {call ...});
+// refuses (DISTINCTROW over several tables, TOP with LIMIT, TOP with
+// ORDER BY or PERCENT over * in a subquery, {call ...});
 // ReadOnly for SELECT ... INTO (a make-table query); InvalidArgument for
 // text that is not UTF-8.
 #ifndef HERBAL_DRIVER_SQL_ACCESS_DIALECT_H_

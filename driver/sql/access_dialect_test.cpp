@@ -174,6 +174,9 @@ const ErrorCase kErrorCases[] = {
     {"SELECT TOP 1 * FROM t ORDER BY 2", Status::Code::kNotSupported,
      "not supported by this driver: TOP with ORDER BY a column number after *; name the column "
      "instead"},
+    {"SELECT a FROM t WHERE a IN (SELECT TOP 1 * FROM u ORDER BY b)", Status::Code::kNotSupported,
+     "not supported by this driver: TOP with ORDER BY or PERCENT and * in a subquery; name the "
+     "columns instead"},
     {"SELECT DISTINCTROW a FROM t, u", Status::Code::kNotSupported,
      "not supported by this driver: DISTINCTROW over more than one table"},
     {"SELECT DISTINCTROW a FROM t INNER JOIN u ON t.x = u.x", Status::Code::kNotSupported,
@@ -357,6 +360,32 @@ TEST(AccessDialectTest, AllAnyAndSomeAsSqlDefinesThem) {
             db.Query("SELECT 100 > ALL (SELECT score FROM t), 100 > ANY (SELECT score FROM t), "
                      "10 > ANY (SELECT score FROM t)"));
   EXPECT_EQ((Rows{"0"}), db.Query("SELECT 50 > ALL (SELECT score FROM t)"));
+}
+
+TEST(AccessDialectTest, TopInSubqueriesThatReferToTheOuterQuery) {
+  Database db;
+  db.Exec(
+      "CREATE TABLE o(c INTEGER, amount INTEGER);"
+      "INSERT INTO o VALUES (1, 5), (1, 9), (1, 9), (2, 3), (2, 4), (3, 1);");
+  // Each customer's largest orders, ties kept; the subquery refers to t.
+  EXPECT_EQ(
+      (Rows{"1|9|2", "2|4|1", "3|1|1"}),
+      db.Query("SELECT id, (SELECT TOP 1 amount FROM o WHERE o.c = t.id ORDER BY amount DESC), "
+               "(SELECT count(*) FROM o AS p WHERE p.c = t.id AND p.amount IN (SELECT TOP 1 "
+               "amount FROM o WHERE o.c = t.id ORDER BY amount DESC)) FROM t WHERE id <= 3 "
+               "ORDER BY id"));
+  EXPECT_EQ((Rows{"1|1", "2|1", "3|1"}),  // a third of 3 and of 2 rows, rounded up: 1
+            db.Query("SELECT id, (SELECT count(*) FROM o WHERE o.c = t.id AND o.amount IN (SELECT "
+                     "TOP 33 PERCENT amount FROM o AS p WHERE p.c = t.id ORDER BY amount)) FROM t "
+                     "WHERE id <= ? ORDER BY id",
+                     {"3"}));
+  // In a table of FROM and in WITH the columns keep their names.
+  EXPECT_EQ((Rows{"b", "c"}),
+            db.Query("WITH best AS (SELECT TOP 2 name, score AS s FROM t WHERE id > 1 ORDER BY "
+                     "score DESC) SELECT name FROM best ORDER BY s, name"));
+  EXPECT_EQ((Rows{"b|80", "c|80"}),
+            db.Query("SELECT x.name, x.score FROM (SELECT TOP 1 t.name, score FROM t WHERE id > 1 "
+                     "ORDER BY score DESC) AS x ORDER BY 1"));
 }
 
 TEST(AccessDialectTest, DistinctrowOverOneTableKeepsEveryRow) {
