@@ -107,6 +107,7 @@ TEST_F(AccessDialectEngineTest, QueriesOverTheFilesColumns) {
       {"SELECT ID Mod 2, ID \\ 2, 2 ^ ID FROM [Orders 2020] WHERE ID = 3", {"1|1|8"}},
   };
   for (const Case& c : cases) EXPECT_EQ(c.expected, Query(c.sql)) << c.sql;
+  EXPECT_EQ((Rows{path_ + "|admin"}), Query("SELECT {fn DATABASE()}, {fn USER()}"));
 }
 
 }  // namespace

@@ -138,7 +138,8 @@ class Connection {
     }
     HERBAL_RETURN_IF_ERROR(MakeReadOnly(db_, &guard_));
     HERBAL_RETURN_IF_ERROR(RegisterAccessTables(db_, &source_));
-    HERBAL_RETURN_IF_ERROR(RegisterAccessFunctions(db_));
+    // {fn DATABASE()} names the file, as SQLGetInfo(SQL_DATABASE_NAME) does.
+    HERBAL_RETURN_IF_ERROR(RegisterAccessFunctions(db_, options.path));
     // After the dialect's functions, so that like() is Access's.
     HERBAL_RETURN_IF_ERROR(RegisterAccessText(db_, &collation_));
     sqlite3_progress_handler(db_, 1000, &Connection::Progress, this);
