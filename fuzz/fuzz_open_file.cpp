@@ -10,22 +10,24 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/core/engine.h"
+#include "driver/sql/engine.h"
 
-using herbal::driver::Database;
 using herbal::driver::OpenOptions;
-using herbal::driver::Parameter;
-using herbal::driver::PreparedStatement;
 using herbal::driver::ResultSet;
+using herbal::driver::sql::Engine;
+using herbal::driver::sql::Parameter;
+using herbal::driver::sql::PreparedStatement;
 
 namespace {
 
-void Run(Database* db, const std::u16string& sql, const std::vector<Parameter>& params) {
+void Run(Engine* db, const std::u16string& sql, const std::vector<Parameter>& params) {
   std::unique_ptr<PreparedStatement> statement;
   if (!db->Prepare(sql, &statement).ok()) return;
   if (statement->parameter_count() != params.size()) return;
+  herbal::driver::sql::ExecuteLimits limits;
+  limits.timeout_ms = 1000;
   std::unique_ptr<ResultSet> result;
-  if (!statement->Execute(params, &result).ok()) return;
+  if (!statement->Execute(params, limits, &result).ok()) return;
   size_t total = 0;
   for (size_t r = 0; r < result->row_count(); ++r) {
     for (size_t c = 0; c < result->columns().size(); ++c) total += result->cell(r, c).text.size();
@@ -58,29 +60,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.path = path;
   // The Access samples' password, then the shipped database's default.
   options.password = u"password";
-  std::unique_ptr<Database> db;
-  herbal::Status s = Database::Open(options, &db);
+  std::unique_ptr<Engine> db;
+  herbal::Status s = Engine::Open(options, &db);
   if (s.code() == herbal::Status::Code::kAccessDenied) {
     options.password = u"031-47273916";
-    s = Database::Open(options, &db);
+    s = Engine::Open(options, &db);
   }
   if (!s.ok()) return 0;
   Run(db.get(), u"Select TYPE From EH_QORVA_TYPE order by TYPE ", {});
   Run(db.get(), u"Select TYPE,药物名称 From EH_QORVA_CONTENT where TYPE=? order by 药物名称",
-      {Parameter(u"解表药")});
+      {Parameter::Text(u"解表药")});
   Run(db.get(), u"Select * From EH_QORVA_CONTENT where Type=? and 药物名称=?",
-      {Parameter(u"解表药"), Parameter(u"麻黄")});
+      {Parameter::Text(u"解表药"), Parameter::Text(u"麻黄")});
   std::vector<herbal::driver::TableInfo> tables;
-  if (!db->ListTables(&tables).ok()) return 0;
+  if (!db->file().ListTables(&tables).ok()) return 0;
+  auto quoted = [](const std::u16string& name) {
+    std::u16string out = u"\"";
+    for (char16_t c : name) out += c == u'"' ? std::u16string(u"\"\"") : std::u16string(1, c);
+    return out + u"\"";
+  };
   for (const auto& t : tables) {
     std::vector<herbal::driver::ColumnInfo> columns;
-    if (!db->ListColumns(t.name, &columns).ok() || columns.empty()) continue;
-    const std::u16string table = u"[" + t.name + u"]";
-    const std::u16string first = u"[" + columns[0].name + u"]";
-    if (t.name.find(u']') != std::u16string::npos) continue;
-    if (columns[0].name.find(u']') != std::u16string::npos) continue;
+    if (!db->file().ListColumns(t.name, &columns).ok() || columns.empty()) continue;
+    const std::u16string table = quoted(t.name);
+    const std::u16string first = quoted(columns[0].name);
     Run(db.get(), u"SELECT * FROM " + table + u" ORDER BY " + first + u" DESC", {});
-    Run(db.get(), u"SELECT * FROM " + table + u" WHERE " + first + u" = ?", {Parameter(u"1")});
+    Run(db.get(), u"SELECT * FROM " + table + u" WHERE " + first + u" = ?",
+        {Parameter::Text(u"1")});
   }
   return 0;
 }

@@ -1,13 +1,13 @@
-// The driver core: opens one Access file read-only and runs the read-only SQL
-// subset against it. It knows nothing of ODBC; the ODBC boundary in
-// driver/odbc/ turns its Status kinds into SQLSTATEs and its values into
-// bound buffers.
+// The driver core: opens one Access file read-only and reads its catalog
+// and rows; the query engine (driver/sql/) runs SQL over them. It knows
+// nothing of ODBC or SQL; the ODBC boundary in driver/odbc/ turns its Status
+// kinds into SQLSTATEs and its values into bound buffers.
 //
 // Threading: one Database and everything made from it are used by one thread
 // at a time (the ODBC boundary serialises calls per connection).
 // Text is UTF-16 throughout; names and values are never trimmed.
 //
-// What the ODBC boundary can rely on:
+// What the layers above can rely on:
 // - Open reads and checks the whole catalog; a file that passes is read
 //   lazily, table by table, and each table is kept in memory once read.
 //   Errors and their messages: NotFound "database file not found: PATH";
@@ -16,35 +16,25 @@
 //   not supported" and "password-protected Jet 3 file: not supported";
 //   AccessDenied "wrong database password" (no message ever holds a
 //   password). A file without a password opens whatever password is given.
-// - Prepare, Execute, ListTables and ListColumns stat the file first and
-//   read it anew when it changed (inode, size or modification time); so
-//   Execute can fail with UnknownTable or UnknownColumn when a new file lacks
-//   the table or column, and with any Open error when it is damaged.
+// - ListTables, ListColumns and Refresh stat the file first and read it anew
+//   when it changed (inode, size or modification time), and then fail with
+//   any Open error when it is damaged. ListColumns: UnknownTable "no such
+//   table: NAME" (names compared without regard to case).
 // - Each load opens the file once, and everything (the checks, libmdb, the
 //   rows) reads that open file, so a new file renamed over the path during a
 //   load is never mixed with the old one: the load sees the old file whole,
 //   the next call the new one. A load that read a file being rewritten in
 //   place, or failed while the path came to name another file, is tried
 //   again (five tries in all) instead of calling a good file damaged.
-// - SQL errors: SyntaxError `near "TOKEN": syntax error at character N`,
-//   `unrecognized token: "TOKEN" at character N`, "incomplete SQL
-//   statement", "empty SQL statement", "expression nested too deeply ...";
-//   ReadOnly "the database is read-only: INSERT statements are not allowed"
-//   (likewise UPDATE, DELETE, CREATE, DROP, ALTER); NotSupported "not
-//   supported by this driver: DISTINCT" (TOP, JOIN, GROUP, LIKE, IN, ...);
-//   UnknownTable "no such table: NAME", UnknownColumn "no such column: NAME".
-// - Text compares through the database's collation at secondary strength
-//   ('abc' = 'ABC'); a parameter compared with a numeric column compares
-//   numerically when both parse as numbers.
-// - A PreparedStatement keeps what it needs alive: it may outlive its
-//   Database. A ResultSet owns its cells.
+// - Text orders through the database's collation at secondary strength
+//   ('abc' = 'ABC'), pinyin for Chinese PRC (collation.h).
+// - A ResultSet owns its cells.
 // - libmdb writes warnings about damaged pages to stderr; nothing else does.
 #ifndef HERBAL_DRIVER_CORE_ENGINE_H_
 #define HERBAL_DRIVER_CORE_ENGINE_H_
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,12 +100,8 @@ struct Cell {
   std::string bytes;
 };
 
-// A bound parameter: nullopt is SQL NULL. Integers and other non-text
-// parameters arrive here already rendered as text by the ODBC boundary.
-using Parameter = std::optional<std::u16string>;
-
-// The rows of one executed statement, fully computed (ORDER BY needs them all).
-// Lives independently of the statement that made it; borrows nothing.
+// A table of values with its columns: the rows of one executed statement,
+// fully computed, or a catalog listing. Borrows nothing.
 class ResultSet {
  public:
   virtual ~ResultSet() = default;
@@ -123,22 +109,6 @@ class ResultSet {
   virtual size_t row_count() const = 0;
   // REQUIRES: row < row_count(), column < columns().size().
   virtual const Cell& cell(size_t row, size_t column) const = 0;
-};
-
-// A parsed SELECT, ready to run any number of times with new parameters.
-class PreparedStatement {
- public:
-  virtual ~PreparedStatement() = default;
-  // The number of '?' markers in the SQL text.
-  virtual size_t parameter_count() const = 0;
-  // The result's columns, known without executing (for SQLDescribeCol before
-  // SQLExecute).
-  virtual const std::vector<ColumnInfo>& columns() const = 0;
-  // REQUIRES: params.size() == parameter_count().
-  // Stores the result in *out and returns OK, or returns an error and leaves
-  // *out untouched.
-  virtual herbal::Status Execute(const std::vector<Parameter>& params,
-                                 std::unique_ptr<ResultSet>* out) = 0;
 };
 
 struct OpenOptions {
@@ -161,18 +131,11 @@ class Database {
   virtual herbal::Status ListTables(std::vector<TableInfo>* out) = 0;
   // UnknownTable when no table has that name (compared without regard to case).
   virtual herbal::Status ListColumns(std::u16string_view table, std::vector<ColumnInfo>* out) = 0;
-  // Parses and checks a statement. Errors: SyntaxError (with the offending
-  // token), ReadOnly (a statement that would write), UnknownTable and
-  // UnknownColumn (the message names it), NotSupported (valid SQL outside
-  // the subset).
-  virtual herbal::Status Prepare(std::u16string_view sql,
-                                 std::unique_ptr<PreparedStatement>* out) = 0;
-
   // For a query engine over the file (driver/sql/), which works on one state
   // of the file at a time:
   // - Refresh stats the file and reads it anew when it changed (errors as
   //   Open); *generation counts the states read, so it changes exactly when
-  //   the state does (ListTables, ListColumns and Prepare refresh too).
+  //   the state does (ListTables and ListColumns refresh too).
   // - Tables lists the current state's tables with their columns in catalog
   //   order, without statting the file.
   // - Rows gives the rows of table `index` of that list, read on first use;

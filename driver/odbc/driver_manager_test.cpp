@@ -406,6 +406,17 @@ TEST_F(DriverManagerTest, CatalogInfoAndCursorRequests) {
       SQLGetInfo(client.dbc(), SQL_CONVERT_VARCHAR, &conversions, sizeof conversions, nullptr),
       SQL_SUCCESS);
   EXPECT_TRUE(conversions & SQL_CVT_WVARCHAR);
+  // Names quoted with the reported quote character, as LibreOffice quotes
+  // them, reach their table.
+  SQLCHAR quote[4] = {0};
+  ASSERT_EQ(SQLGetInfo(client.dbc(), SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &length),
+            SQL_SUCCESS);
+  EXPECT_STREQ(reinterpret_cast<char*>(quote), "`");
+  QueryResult counted = client.Query("SELECT COUNT(*) FROM `EH_QORVA_CONTENT` WHERE `TYPE` = ?",
+                                     {testing::Value("解表药")}, Api::kAnsi);
+  ASSERT_EQ(counted.rc, SQL_SUCCESS) << counted.diag.message;
+  ASSERT_EQ(counted.rows.size(), 1u);
+  EXPECT_NE(counted.rows[0][0], testing::Value("0"));
 
   SQLHSTMT stmt;
   ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, client.dbc(), &stmt), SQL_SUCCESS);

@@ -288,6 +288,16 @@ TEST_F(EngineTest, NamesAndErrors) {
   for (const auto& c : cases) {
     EXPECT_EQ(Rows{c.expected}, Query(c.sql)) << Utf16ToUtf8(c.sql);
   }
+
+  std::vector<TableInfo> tables;
+  ASSERT_TRUE(engine_->file().ListTables(&tables).ok());
+  int user = 0;
+  for (const TableInfo& t : tables) user += t.system ? 0 : 1;
+  EXPECT_EQ(3, user);
+  std::vector<ColumnInfo> columns;
+  EXPECT_EQ(Status::Code::kUnknownTable, engine_->file().ListColumns(u"nope", &columns).code());
+  ASSERT_TRUE(engine_->file().ListColumns(u"eh_qorva_content", &columns).ok());
+  EXPECT_EQ(5u, columns.size());
 }
 
 TEST_F(EngineTest, NothingWrites) {
@@ -394,6 +404,47 @@ TEST_F(EngineTest, LimitsStopRunawayStatements) {
                   u"100000) SELECT x FROM c",
                   {}, small));
   EXPECT_EQ(Rows{"3"}, Query(u"SELECT count(*) FROM EH_QORVA_TYPE", {}, quick));
+}
+
+// Every column type our writer writes, read back with the type the engine
+// reports and the text it renders, over each type's whole range.
+TEST_F(EngineTest, EveryColumnTypeOfTheWriter) {
+  Write({{"T", "K Long; B Byte; I Integer; S Single; D Double; C Currency; DT Date/Time; YN Yes/No",
+          "K,B,I,S,D,C,DT,YN\n"
+          "1,0,-32768,-1.5,0.1,-922337203685477.5808,0100-01-01,Yes\n"
+          "2,255,32767,3.4028235E38,1.7976931348623157E308,922337203685477.5807,"
+          "9999-12-31 23:59:59,No\n"
+          "3,,,,,,,False\n"
+          "4,7,+5,0.1,2.5E-3,12.34,1899-12-29 06:00,1\n"}});
+  ASSERT_TRUE(Open().ok());
+  std::vector<ColumnInfo> columns;
+  ASSERT_TRUE(engine_->file().ListColumns(u"T", &columns).ok());
+  const ColumnType types[] = {ColumnType::kLong,     ColumnType::kByte,   ColumnType::kInteger,
+                              ColumnType::kSingle,   ColumnType::kDouble, ColumnType::kCurrency,
+                              ColumnType::kDateTime, ColumnType::kBoolean};
+  ASSERT_EQ(std::size(types), columns.size());
+  for (size_t i = 0; i < columns.size(); ++i) {
+    EXPECT_EQ(types[i], columns[i].type) << Utf16ToUtf8(columns[i].name);
+    EXPECT_EQ(i != 7, columns[i].nullable) << Utf16ToUtf8(columns[i].name);
+  }
+  const Rows all{
+      "1|0|-32768|-1.5|0.1|-922337203685477.5808|0100-01-01 00:00:00|1",
+      "2|255|32767|3.4028235e+38|1.7976931348623157e+308|922337203685477.5807|"
+      "9999-12-31 23:59:59|0",
+      "3|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|0",
+      "4|7|5|0.1|0.0025|12.34|1899-12-29 06:00:00|1",
+  };
+  EXPECT_EQ(all, Query(u"SELECT * FROM T ORDER BY K"));
+  // The same through a subquery, where SQLite rather than the table sorts.
+  EXPECT_EQ(all, Query(u"SELECT * FROM (SELECT * FROM T) ORDER BY K + 0"));
+  // Numbers compare as numbers, dates in order, Yes is -1 (True).
+  EXPECT_EQ((Rows{"2", "4"}), Query(u"SELECT K FROM T WHERE B > ? ORDER BY K", {T(u"5")}));
+  EXPECT_EQ((Rows{"1", "4", "2"}), Query(u"SELECT K FROM T WHERE DT IS NOT NULL ORDER BY DT"));
+  EXPECT_EQ((Rows{"1", "4"}), Query(u"SELECT K FROM T WHERE YN = -1 ORDER BY K"));
+  EXPECT_EQ((Rows{"4|1", "1|2"}), Query(u"SELECT K, C > 0 FROM T WHERE C IS NOT NULL AND K <> 2 "
+                                         u"ORDER BY C DESC"));
+  EXPECT_EQ((Rows{"-3.5|-32763|-922337203685465.1608"}),
+            Query(u"SELECT sum(S), sum(I), sum(C) FROM T WHERE K IN (1, 4)"));
 }
 
 TEST_F(EngineTest, Passwords) {

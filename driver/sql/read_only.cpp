@@ -157,7 +157,7 @@ Status MakeReadOnly(sqlite3* db, ReadOnlyGuard* guard) {
   }
   // No other database can be attached; statements and values stay sane.
   sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
-  sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, 10'000'000);
+  sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, kMaxSqlBytes);
   sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, 32767);
   sqlite3_limit(db, SQLITE_LIMIT_WORKER_THREADS, 0);
   if (sqlite3_set_authorizer(db, Authorize, guard) != SQLITE_OK) {

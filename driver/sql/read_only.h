@@ -15,6 +15,9 @@ struct sqlite3;
 
 namespace herbal::driver::sql {
 
+// The longest SQL text a statement may have, in bytes of UTF-8.
+inline constexpr int kMaxSqlBytes = 10'000'000;
+
 // The authorizer's state for one connection.
 struct ReadOnlyGuard {
   // True while the engine itself declares or drops its tables.

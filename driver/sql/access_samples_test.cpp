@@ -11,34 +11,34 @@
 #include <vector>
 
 #include "common/unicode.h"
-#include "driver/core/engine.h"
+#include "driver/sql/engine.h"
 #include "testing/fixture_database.h"
 #include "testing/run_command.h"
 #include "testing/temp_dir.h"
 
-namespace herbal::driver {
+namespace herbal::driver::sql {
 namespace {
 
 using herbal::testing::AccessSample;
 
-std::unique_ptr<Database> OpenSample(const std::string& name, std::u16string password = u"") {
+std::unique_ptr<Engine> OpenSample(const std::string& name, std::u16string password = u"") {
   OpenOptions options;
   options.path = AccessSample(name).string();
   options.password = std::move(password);
-  std::unique_ptr<Database> db;
-  Status s = Database::Open(options, &db);
+  std::unique_ptr<Engine> db;
+  Status s = Engine::Open(options, &db);
   EXPECT_TRUE(s.ok()) << name << ": " << s.ToString();
   return db;
 }
 
-std::unique_ptr<ResultSet> Query(Database* db, const std::u16string& sql,
+std::unique_ptr<ResultSet> Query(Engine* db, const std::u16string& sql,
                                  std::vector<Parameter> params = {}) {
   std::unique_ptr<PreparedStatement> st;
   Status s = db->Prepare(sql, &st);
   EXPECT_TRUE(s.ok()) << Utf16ToUtf8(sql) << ": " << s.ToString();
   if (!s.ok()) return nullptr;
   std::unique_ptr<ResultSet> rs;
-  s = st->Execute(params, &rs);
+  s = st->Execute(params, {}, &rs);
   EXPECT_TRUE(s.ok()) << Utf16ToUtf8(sql) << ": " << s.ToString();
   return rs;
 }
@@ -111,7 +111,7 @@ TEST_P(SampleTest, MatchesMdbExport) {
   auto db = OpenSample(c.file);
   ASSERT_TRUE(db);
   std::vector<TableInfo> tables;
-  ASSERT_TRUE(db->ListTables(&tables).ok());
+  ASSERT_TRUE(db->file().ListTables(&tables).ok());
   int user_tables = 0;
   for (const TableInfo& t : tables) {
     if (t.system) continue;
@@ -183,8 +183,8 @@ TEST(WriterFixture, ManyPagesAndLongValuesMatchMdbExport) {
                   .ok());
   OpenOptions options;
   options.path = path;
-  std::unique_ptr<Database> db;
-  ASSERT_TRUE(Database::Open(options, &db).ok());
+  std::unique_ptr<Engine> db;
+  ASSERT_TRUE(Engine::Open(options, &db).ok());
   auto rs = Query(db.get(), u"SELECT * FROM C");
   ASSERT_TRUE(rs);
   auto expected = MdbExport(path, "C");
@@ -292,8 +292,8 @@ TEST(AccessSamples, Passwords) {
     OpenOptions options;
     options.path = AccessSample(c.file).string();
     options.password = c.password;
-    std::unique_ptr<Database> db;
-    Status s = Database::Open(options, &db);
+    std::unique_ptr<Engine> db;
+    Status s = Engine::Open(options, &db);
     EXPECT_EQ(c.code, s.code()) << c.file << " " << Utf16ToUtf8(c.password) << ": " << s.ToString();
     if (!s.ok()) {
       EXPECT_EQ("wrong database password", s.message());
@@ -332,12 +332,12 @@ TEST(AccessSamples, Jet3CodePage) {
   OpenOptions options;
   options.path = AccessSample("testV1997.mdb").string();
   options.code_page_override = 99999;
-  std::unique_ptr<Database> db;
-  Status s = Database::Open(options, &db);
+  std::unique_ptr<Engine> db;
+  Status s = Engine::Open(options, &db);
   EXPECT_EQ(Status::Code::kNotSupported, s.code());
   EXPECT_EQ("Jet 3 text in unknown code page 99999: not supported", s.message());
   options.code_page_override = 1251;  // read the same bytes as Cyrillic
-  ASSERT_TRUE(Database::Open(options, &db).ok());
+  ASSERT_TRUE(Engine::Open(options, &db).ok());
   auto rs = Query(db.get(), u"SELECT * FROM Table1");
   ASSERT_TRUE(rs);
   EXPECT_GT(rs->row_count(), 0u);
@@ -348,7 +348,7 @@ TEST(AccessSamples, CompressedUnicodeText) {
   auto db = OpenSample("testUnicodeCompV2003.mdb");
   ASSERT_TRUE(db);
   std::vector<ColumnInfo> columns;
-  ASSERT_TRUE(db->ListColumns(u"Table", &columns).ok());
+  ASSERT_TRUE(db->file().ListColumns(u"Table", &columns).ok());
   auto rs = Query(db.get(), u"SELECT * FROM [Table]");
   ASSERT_TRUE(rs);
   bool cjk = false, cyrillic = false;
@@ -365,4 +365,4 @@ TEST(AccessSamples, CompressedUnicodeText) {
 }
 
 }  // namespace
-}  // namespace herbal::driver
+}  // namespace herbal::driver::sql

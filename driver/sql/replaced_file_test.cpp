@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "common/unicode.h"
-#include "driver/core/engine.h"
+#include "driver/sql/engine.h"
 #include "testing/fixture_database.h"
 #include "testing/temp_dir.h"
 
@@ -46,15 +46,15 @@ extern "C" MdbHandle* mdb_open(const char* filename, MdbFileFlags flags) {
   return real(filename, flags);
 }
 
-namespace herbal::driver {
+namespace herbal::driver::sql {
 namespace {
 
 // The rows of table T, joined ("a0|a1|...|"), or the error.
-std::string ReadT(Database* db) {
+std::string ReadT(Engine* db) {
   std::unique_ptr<PreparedStatement> st;
   Status s = db->Prepare(u"SELECT A FROM T ORDER BY A", &st);
   std::unique_ptr<ResultSet> rs;
-  if (s.ok()) s = st->Execute({}, &rs);
+  if (s.ok()) s = st->Execute({}, {}, &rs);
   if (!s.ok()) return "error: " + s.message();
   std::string rows;
   for (size_t r = 0; r < rs->row_count(); ++r) rows += Utf16ToUtf8(rs->cell(r, 0).text) + "|";
@@ -64,8 +64,8 @@ std::string ReadT(Database* db) {
 std::string OpenAndReadT(const std::string& path) {
   OpenOptions options;
   options.path = path;
-  std::unique_ptr<Database> db;
-  Status s = Database::Open(options, &db);
+  std::unique_ptr<Engine> db;
+  Status s = Engine::Open(options, &db);
   return s.ok() ? ReadT(db.get()) : "error: " + s.message();
 }
 
@@ -135,8 +135,8 @@ TEST_F(ReplacedFileTest, AFileRenamedOverItWhileItOpensIsNotTheOneRead) {
     }
     OpenOptions options;
     options.path = path_.string();
-    std::unique_ptr<Database> db;
-    Status s = Database::Open(options, &db);
+    std::unique_ptr<Engine> db;
+    Status s = Engine::Open(options, &db);
     {
       std::lock_guard<std::mutex> lock(swap_mutex);
       ASSERT_TRUE(swap_from.empty()) << "libmdb was never asked to open a file";
@@ -172,8 +172,8 @@ TEST_F(ReplacedFileTest, ThreadsSeeOneWholeVersionWhileItIsReplacedEveryMillisec
         while (std::chrono::steady_clock::now() < end) {
           OpenOptions options;
           options.path = path_.string();
-          std::unique_ptr<Database> db;
-          Status s = Database::Open(options, &db);
+          std::unique_ptr<Engine> db;
+          Status s = Engine::Open(options, &db);
           std::vector<std::string> got;
           if (!s.ok()) {
             got.push_back("error: " + s.message());
@@ -204,4 +204,4 @@ TEST_F(ReplacedFileTest, ThreadsSeeOneWholeVersionWhileItIsReplacedEveryMillisec
 }
 
 }  // namespace
-}  // namespace herbal::driver
+}  // namespace herbal::driver::sql

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "driver/core/engine.h"
+#include "driver/sql/engine.h"
 #include "jet/coding.h"
 #include "jet/layout.h"
 #include "testing/access_samples.h"
 #include "testing/fixture_database.h"
 #include "testing/temp_dir.h"
 
-namespace herbal::driver {
+namespace herbal::driver::sql {
 namespace {
 
 constexpr size_t kPage = 4096;
@@ -53,16 +53,16 @@ bool CleanError(const Status& s) {
 Status OpenAndRead(const std::string& path) {
   OpenOptions options;
   options.path = path;
-  std::unique_ptr<Database> db;
-  HERBAL_RETURN_IF_ERROR(Database::Open(options, &db));
+  std::unique_ptr<Engine> db;
+  HERBAL_RETURN_IF_ERROR(Engine::Open(options, &db));
   for (const std::u16string& sql :
        {std::u16string(u"SELECT * FROM T ORDER BY A DESC"),
         std::u16string(u"SELECT B FROM T WHERE A = ?"), std::u16string(u"SELECT * FROM T")}) {
     std::unique_ptr<PreparedStatement> st;
     HERBAL_RETURN_IF_ERROR(db->Prepare(sql, &st));
-    std::vector<Parameter> params(st->parameter_count(), Parameter(u"a1"));
+    std::vector<Parameter> params(st->parameter_count(), Parameter::Text(u"a1"));
     std::unique_ptr<ResultSet> rs;
-    HERBAL_RETURN_IF_ERROR(st->Execute(params, &rs));
+    HERBAL_RETURN_IF_ERROR(st->Execute(params, {}, &rs));
   }
   return Status::OK();
 }
@@ -336,12 +336,12 @@ TEST(FuzzRegression, DamagedSamplesAreRefusedBeforeLibmdbLeaks) {
     WriteAll(path, bytes);
     OpenOptions options;
     options.path = path;
-    std::unique_ptr<Database> db;
-    Status s = Database::Open(options, &db);
+    std::unique_ptr<Engine> db;
+    Status s = Engine::Open(options, &db);
     EXPECT_EQ(Status::Code::kCorruption, s.code()) << c.sample << ": " << s.ToString();
     EXPECT_NE(std::string::npos, s.message().find(c.message)) << c.sample << ": " << s.message();
   }
 }
 
 }  // namespace
-}  // namespace herbal::driver
+}  // namespace herbal::driver::sql
