@@ -2,21 +2,28 @@
 // against references measured in the same run on the same data.
 //
 //   driver_bench [--categories N] [--herbs N] [--lookups N] [--keep DIR]
+//                [--before LIBRARY [--before-label TEXT]]
 //
 // Generates a database with gen_herbs (default 100 categories, 100,000
-// herbs), registers the drivers in a private ODBC configuration and prints:
-//  1. the tree build (the category query, then one herb query per category,
-//     as the program runs them) vs mdb-export of both tables;
+// herbs) and an indexed SQLite copy of it, registers the drivers in a private
+// ODBC configuration and measures, each driver in a process of its own:
+//  1. the tree build from a cold open: connect, the category query, then one
+//     herb query per category, as the program runs them;
 //  2. one herb's row looked up by its two parameters (median over random
-//     herbs) vs mdbtools' ODBC driver running the same lookup with literals,
-//     and vs SQLite's ODBC driver on an indexed copy of the same data;
-//  3. the peak memory our driver added to the process vs the file's size.
-// Everything goes through unixODBC's wide API, as the program's data-access
-// layer does. Not a test: it prints figures and exits 0 unless a step fails.
+//     herbs);
+//  3. the peak memory the driver added to its process.
+// The drivers: ours; with --before, an earlier build of ours (bench/
+// compare_driver.sh builds one from a commit); SQLite's ODBC driver on the
+// indexed copy. It prints the figures and their ratios, then mdb-export of
+// both tables and mdbtools' ODBC driver (lookups with literals) for scale.
+// Our driver goes through unixODBC's wide API, as the program's data-access
+// layer does; SQLite's through the 8-bit API in UTF-8. Not a test: it prints
+// figures and exits 0 unless a step fails.
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -134,26 +142,45 @@ struct Herb {
 };
 
 // The tree build: "Select TYPE From EH_QORVA_TYPE order by TYPE ", then the
-// herb query once per category on one prepared statement.
-std::vector<Herb> BuildTree(Connection& db) {
+// herb query once per category on one prepared statement; through the 8-bit
+// API in UTF-8 when `wide` is false.
+std::vector<Herb> BuildTree(Connection& db, bool wide = true) {
   std::vector<Herb> herbs;
   SQLHSTMT categories = db.NewStatement();
   std::u16string sql = u"Select TYPE From EH_QORVA_TYPE order by TYPE ";
-  Check(SQLExecDirectW(categories, W(sql), SQL_NTS), SQL_HANDLE_STMT, categories, "categories");
+  std::string sql8 = herbal::Utf16ToUtf8(sql);
+  Check(wide ? SQLExecDirectW(categories, W(sql), SQL_NTS)
+             : SQLExecDirect(categories, reinterpret_cast<SQLCHAR*>(sql8.data()), SQL_NTS),
+        SQL_HANDLE_STMT, categories, "categories");
   SQLHSTMT herb_query = db.NewStatement();
   std::u16string herb_sql =
       u"Select TYPE,药物名称 From EH_QORVA_CONTENT where TYPE=? order by 药物名称";
-  Check(SQLPrepareW(herb_query, W(herb_sql), SQL_NTS), SQL_HANDLE_STMT, herb_query, "prepare");
+  std::string herb_sql8 = herbal::Utf16ToUtf8(herb_sql);
+  Check(wide ? SQLPrepareW(herb_query, W(herb_sql), SQL_NTS)
+             : SQLPrepare(herb_query, reinterpret_cast<SQLCHAR*>(herb_sql8.data()), SQL_NTS),
+        SQL_HANDLE_STMT, herb_query, "prepare");
   std::u16string category;
+  std::string category8;
   SQLLEN length = 0;
   while (SQLFetch(categories) == SQL_SUCCESS) {
-    category = GetText(categories, 1);
-    length = static_cast<SQLLEN>(category.size() * 2);
-    Check(SQLBindParameter(herb_query, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 255, 0,
-                           W(category), length, &length),
-          SQL_HANDLE_STMT, herb_query, "bind");
+    if (wide) {
+      category = GetText(categories, 1);
+      length = static_cast<SQLLEN>(category.size() * 2);
+      Check(SQLBindParameter(herb_query, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 255, 0,
+                             W(category), length, &length),
+            SQL_HANDLE_STMT, herb_query, "bind");
+    } else {
+      category8 = GetUtf8(categories, 1);
+      category = U(category8);
+      length = SQL_NTS;
+      Check(SQLBindParameter(herb_query, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 255, 0,
+                             category8.data(), 0, &length),
+            SQL_HANDLE_STMT, herb_query, "bind");
+    }
     Check(SQLExecute(herb_query), SQL_HANDLE_STMT, herb_query, "herbs");
-    while (SQLFetch(herb_query) == SQL_SUCCESS) herbs.push_back({category, GetText(herb_query, 2)});
+    while (SQLFetch(herb_query) == SQL_SUCCESS) {
+      herbs.push_back({category, wide ? GetText(herb_query, 2) : U(GetUtf8(herb_query, 2))});
+    }
     SQLFreeStmt(herb_query, SQL_CLOSE);
   }
   SQLFreeHandle(SQL_HANDLE_STMT, herb_query);
@@ -259,11 +286,77 @@ double TimeShell(const std::string& command, int runs) {
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
+// What one driver did, measured in a process of its own.
+struct Figures {
+  double open_s = 0, tree_s = 0, lookup_s = 0;
+  double peak_mb = 0;
+  size_t herbs = 0;
+};
+
+// Runs `work` in a child process and returns what it wrote back; the peak
+// memory is the child's, less what it held before connecting.
+Figures Measure(const std::function<Figures()>& work) {
+  int fds[2];
+  if (pipe(fds) != 0) Die("pipe");
+  std::fflush(stdout);
+  pid_t child = fork();
+  if (child < 0) Die("fork");
+  if (child == 0) {
+    close(fds[0]);
+    const long before = PeakRssKb();
+    Figures f = work();
+    f.peak_mb = static_cast<double>(PeakRssKb() - before) / 1024;
+    if (write(fds[1], &f, sizeof f) != static_cast<ssize_t>(sizeof f)) _exit(2);
+    _exit(0);
+  }
+  close(fds[1]);
+  Figures f;
+  ssize_t got = read(fds[0], &f, sizeof f);
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (got != static_cast<ssize_t>(sizeof f) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    Die("a measuring process failed");
+  }
+  return f;
+}
+
+// The program's work on one driver: a cold open and the tree build, then
+// the lookups of `sample` (taken from this tree when empty).
+Figures ProgramWork(const std::string& connection_string, bool wide, std::vector<Herb> sample,
+                    int lookups) {
+  Figures f;
+  double start = Now();
+  Connection db(connection_string);
+  f.open_s = Now() - start;
+  start = Now();
+  std::vector<Herb> tree = BuildTree(db, wide);
+  f.tree_s = Now() - start;
+  f.herbs = tree.size();
+  if (sample.empty()) {
+    std::mt19937 random(42);
+    for (int i = 0; i < lookups && !tree.empty(); ++i)
+      sample.push_back(tree[random() % tree.size()]);
+  }
+  f.lookup_s = wide ? LookupWithParameters(db, sample) : LookupWithUtf8Parameters(db, sample);
+  return f;
+}
+
+// The sample the other drivers look up: the same random herbs.
+std::vector<Herb> Sample(const std::string& connection_string, int lookups) {
+  Connection db(connection_string);
+  std::vector<Herb> tree = BuildTree(db);
+  std::vector<Herb> sample;
+  std::mt19937 random(42);
+  for (int i = 0; i < lookups && !tree.empty(); ++i) sample.push_back(tree[random() % tree.size()]);
+  return sample;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int categories = 100, herbs = 100000, lookups = 1000, reference_lookups = 30;
-  std::string keep;
+  std::string keep, before, before_label = "before";
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string flag = argv[i];
     if (flag == "--categories")
@@ -274,6 +367,10 @@ int main(int argc, char** argv) {
       lookups = std::atoi(argv[i + 1]);
     else if (flag == "--keep")
       keep = argv[i + 1];
+    else if (flag == "--before")
+      before = argv[i + 1];
+    else if (flag == "--before-label")
+      before_label = argv[i + 1];
     else
       Die("unknown option " + flag);
   }
@@ -288,63 +385,6 @@ int main(int argc, char** argv) {
     Shell(Quote(HERBAL_GEN_HERBS) + " " + std::to_string(categories) + " " + std::to_string(herbs) +
           " " + Quote(mdb.string()) + " > /dev/null");
   }
-  const double file_mb = static_cast<double>(fs::file_size(mdb)) / (1 << 20);
-
-  // A private ODBC configuration with the three drivers.
-  {
-    std::ofstream ini(dir / "odbcinst.ini");
-    ini << "[Herbal]\nDriver=" << HERBAL_DRIVER << "\n\n"
-        << "[MDBTools]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libmdbodbcW.so\n\n"
-        << "[SQLite3]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n";
-  }
-  std::ofstream(dir / "odbc.ini") << "";
-  setenv("ODBCSYSINI", dir.c_str(), 1);
-  setenv("ODBCINI", (dir / "odbc.ini").c_str(), 1);
-
-  std::printf("database: %d categories, %d herbs, %.1f MB\n", categories, herbs, file_mb);
-
-  // Our driver first, so the peak memory is its own.
-  const long rss_before = PeakRssKb();
-  std::vector<Herb> tree;
-  std::vector<double> tree_times;
-  double lookup = 0, open_s = 0;
-  std::vector<Herb> sample;
-  {
-    double start = Now();
-    Connection db("DRIVER={Herbal};DBQ=" + mdb.string());
-    open_s = Now() - start;
-    for (int run = 0; run < 3; ++run) {
-      double start = Now();
-      tree = BuildTree(db);
-      tree_times.push_back(Now() - start);
-    }
-    std::mt19937 random(42);
-    for (int i = 0; i < lookups; ++i) sample.push_back(tree[random() % tree.size()]);
-    lookup = LookupWithParameters(db, sample);
-  }
-  const long rss_after = PeakRssKb();
-  const double tree_s = tree_times.front();  // the program builds it once
-
-  const double export_s =
-      TimeShell("mdb-export " + Quote(mdb.string()) + " EH_QORVA_TYPE > /dev/null && mdb-export " +
-                    Quote(mdb.string()) + " EH_QORVA_CONTENT > /dev/null",
-                3);
-  std::printf(
-      "\ntree build (%zu herbs, %d+1 queries): open %.3f s + queries %.3f s = %.3f s"
-      " (again: %.3f s);\n  mdb-export of both tables: %.3f s; ratio %.2fx (aim <= 1.5x)\n",
-      tree.size(), categories, open_s, tree_s, open_s + tree_s, Median(tree_times), export_s,
-      (open_s + tree_s) / export_s);
-
-  std::printf("\nherb lookup by two parameters, median of %d: %.3f ms (aim < 1 ms)\n", lookups,
-              lookup * 1e3);
-  std::vector<Herb> small_sample(
-      sample.begin(), sample.begin() + std::min<size_t>(sample.size(), reference_lookups));
-  {
-    Connection mdbtools("DRIVER={MDBTools};DBQ=" + mdb.string());
-    double t = LookupWithLiterals(mdbtools, small_sample);
-    std::printf("  mdbtools ODBC, literals, median of %zu: %.3f ms; ours is %.1fx faster\n",
-                small_sample.size(), t * 1e3, t / lookup);
-  }
   if (!fs::exists(sqlite)) {
     const std::string m = Quote(mdb.string()), s = Quote(sqlite.string());
     Shell("mdb-schema " + m + " sqlite 2>/dev/null | sqlite3 " + s);
@@ -353,18 +393,79 @@ int main(int argc, char** argv) {
           " EH_QORVA_CONTENT; echo 'COMMIT;') | sqlite3 " + s);
     Shell("sqlite3 " + s + " 'CREATE INDEX herb_lookup ON EH_QORVA_CONTENT(TYPE, 药物名称);'");
   }
+  const double file_mb = static_cast<double>(fs::file_size(mdb)) / (1 << 20);
+
+  // A private ODBC configuration with the drivers.
   {
-    Connection sqlite_db("DRIVER={SQLite3};Database=" + sqlite.string());
-    double t = LookupWithUtf8Parameters(sqlite_db, sample);
-    std::printf(
-        "  SQLite ODBC on an indexed copy, parameters, median of %zu: %.3f ms; ratio ours/SQLite "
-        "%.2fx\n",
-        sample.size(), t * 1e3, lookup / t);
+    std::ofstream ini(dir / "odbcinst.ini");
+    ini << "[Herbal]\nDriver=" << HERBAL_DRIVER << "\n\n"
+        << "[MDBTools]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libmdbodbcW.so\n\n"
+        << "[SQLite3]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n";
+    if (!before.empty()) ini << "\n[HerbalBefore]\nDriver=" << before << "\n";
+  }
+  std::ofstream(dir / "odbc.ini") << "";
+  setenv("ODBCSYSINI", dir.c_str(), 1);
+  setenv("ODBCINI", (dir / "odbc.ini").c_str(), 1);
+
+  std::printf("database: %d categories, %d herbs, %.1f MB\n", categories, herbs, file_mb);
+  const std::string ours_cs = "DRIVER={Herbal};DBQ=" + mdb.string();
+  const std::string sqlite_cs = "DRIVER={SQLite3};Database=" + sqlite.string();
+  const std::vector<Herb> sample = Sample(ours_cs, lookups);
+
+  struct Row {
+    std::string label;
+    Figures f;
+  };
+  std::vector<Row> rows;
+  rows.push_back({"ours", Measure([&] { return ProgramWork(ours_cs, true, sample, lookups); })});
+  if (!before.empty()) {
+    rows.push_back({before_label, Measure([&] {
+                      return ProgramWork("DRIVER={HerbalBefore};DBQ=" + mdb.string(), true, sample,
+                                         lookups);
+                    })});
+  }
+  rows.push_back({"SQLite ODBC, indexed copy",
+                  Measure([&] { return ProgramWork(sqlite_cs, false, sample, lookups); })});
+
+  std::printf("\n%-28s %9s %9s %9s %11s %11s %8s\n", "driver", "open s", "tree s", "herbs",
+              "open+tree s", "lookup ms", "peak MB");
+  for (const Row& r : rows) {
+    std::printf("%-28s %9.3f %9.3f %9zu %11.3f %11.3f %8.1f\n", r.label.c_str(), r.f.open_s,
+                r.f.tree_s, r.f.herbs, r.f.open_s + r.f.tree_s, r.f.lookup_s * 1e3, r.f.peak_mb);
+  }
+  const Figures& ours = rows.front().f;
+  const Figures& reference = rows.back().f;
+  auto tree = [](const Figures& f) { return f.open_s + f.tree_s; };
+  std::printf("\nratios (ours / reference):\n");
+  std::printf("  tree build from a cold open vs SQLite ODBC: %.2fx (aim <= 1.0x)\n",
+              tree(ours) / tree(reference));
+  std::printf("  lookup by two parameters vs SQLite ODBC:    %.2fx (aim <= 2.0x)\n",
+              ours.lookup_s / reference.lookup_s);
+  std::printf("  peak memory vs the file's size:             %.2fx (aim <= 0.5x)\n",
+              ours.peak_mb / file_mb);
+  if (!before.empty()) {
+    const Figures& old = rows[1].f;
+    std::printf("  tree build vs %s: %.2fx; lookup: %.2fx; peak memory: %.2fx\n",
+                before_label.c_str(), tree(ours) / tree(old), ours.lookup_s / old.lookup_s,
+                ours.peak_mb / old.peak_mb);
   }
 
-  const double rss_mb = static_cast<double>(rss_after - rss_before) / 1024;
-  std::printf("\npeak memory added by our driver: %.1f MB for a %.1f MB file (%.2fx)\n", rss_mb,
-              file_mb, rss_mb / file_mb);
+  std::printf("\nfor scale:\n");
+  const double export_s =
+      TimeShell("mdb-export " + Quote(mdb.string()) + " EH_QORVA_TYPE > /dev/null && mdb-export " +
+                    Quote(mdb.string()) + " EH_QORVA_CONTENT > /dev/null",
+                3);
+  std::printf("  mdb-export of both tables: %.3f s; our tree build is %.2fx of it\n", export_s,
+              tree(ours) / export_s);
+  std::vector<Herb> small_sample(
+      sample.begin(), sample.begin() + std::min<size_t>(sample.size(), reference_lookups));
+  {
+    Connection mdbtools("DRIVER={MDBTools};DBQ=" + mdb.string());
+    double t = LookupWithLiterals(mdbtools, small_sample);
+    std::printf(
+        "  mdbtools ODBC lookup with literals, median of %zu: %.3f ms; ours is %.1fx faster\n",
+        small_sample.size(), t * 1e3, t / ours.lookup_s);
+  }
   if (keep.empty()) fs::remove_all(dir);
   return 0;
 }

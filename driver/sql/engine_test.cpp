@@ -300,6 +300,32 @@ TEST_F(EngineTest, NamesAndErrors) {
   EXPECT_EQ(5u, columns.size());
 }
 
+// Big and deeply nested statements end in a clean error or a result, never
+// in a crash: SQLite's parser and its expression depth limit (1000) stop
+// them.
+TEST_F(EngineTest, BigAndDeepStatements) {
+  Write({{"T", "A Long", "A\n1\n2\n"}});
+  ASSERT_TRUE(Open().ok());
+  auto repeat = [](std::u16string_view unit, int times) {
+    std::u16string out;
+    for (int i = 0; i < times; ++i) out += unit;
+    return out;
+  };
+  for (std::u16string_view unit : {u"(", u"NOT ", u"-"}) {
+    EXPECT_EQ(Rows{"Syntax error: parser stack overflow"},
+              Query(u"SELECT A FROM T WHERE " + repeat(unit, 100000) + u"A = 1"));
+  }
+  EXPECT_EQ(Rows{"Syntax error: Expression tree is too large (maximum depth 1000)"},
+            Query(u"SELECT A FROM T WHERE A = 1" + repeat(u" AND A = 1", 1500)));
+  EXPECT_EQ(Rows{"1"}, Query(u"SELECT A FROM T WHERE A = 1" + repeat(u" AND A = 1", 900)));
+  std::u16string in = u"SELECT A FROM T WHERE A IN (0";
+  for (int i = 2; i < 20000; ++i) in += u"," + std::u16string(1, u'0' + i % 10);
+  EXPECT_EQ((Rows{"1", "2"}), Query(in + u")"));
+  const std::u16string long_name(70000, u'名');
+  EXPECT_EQ(Rows{"Unknown column: no such column: " + Utf16ToUtf8(long_name)},
+            Query(u"SELECT " + long_name + u" FROM T"));
+}
+
 TEST_F(EngineTest, NothingWrites) {
   Write({kTypes});
   ASSERT_TRUE(Open().ok());
