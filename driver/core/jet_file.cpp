@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -105,23 +106,31 @@ JetFile::~JetFile() {
 }
 
 herbal::Status JetFile::ReadPage(uint32_t page, std::string* out) const {
-  if (page >= page_count_) {
+  return ReadPages(page, 1, out);
+}
+
+herbal::Status JetFile::ReadPages(uint32_t first, uint32_t count, std::string* out) const {
+  const uint64_t end = uint64_t{first} + count;
+  if (end > page_count_) {
+    const uint64_t page = std::max<uint64_t>(first, page_count_);
     return Status::Corruption("damaged Access file: page " + std::to_string(page) +
                               " lies past the end of the file (" + std::to_string(page_count_) +
                               " pages)");
   }
-  out->resize(page_size_);
+  const size_t bytes = size_t{count} * page_size_;
+  out->resize(bytes);
   size_t done = 0;
-  while (done < page_size_) {
-    ssize_t got = ::pread(fd_, out->data() + done, page_size_ - done,
-                          static_cast<off_t>(page) * page_size_ + static_cast<off_t>(done));
+  while (done < bytes) {
+    ssize_t got = ::pread(fd_, out->data() + done, bytes - done,
+                          static_cast<off_t>(first) * page_size_ + static_cast<off_t>(done));
     if (got < 0) {
       if (errno == EINTR) continue;
-      return Status::IOError("cannot read page " + std::to_string(page) + " of " + path_ + ": " +
-                             std::strerror(errno));
+      return Status::IOError("cannot read page " + std::to_string(first + done / page_size_) +
+                             " of " + path_ + ": " + std::strerror(errno));
     }
     if (got == 0) {
-      return Status::Corruption("damaged Access file: page " + std::to_string(page) +
+      return Status::Corruption("damaged Access file: page " +
+                                std::to_string(first + done / page_size_) +
                                 " is cut short (the file shrank while being read)");
     }
     done += static_cast<size_t>(got);

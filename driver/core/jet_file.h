@@ -58,6 +58,9 @@ class JetFile {
   // Reads page `page` into *out (page_size() bytes). Corruption naming the
   // page when it lies past the end of the file, IOError when the read fails.
   herbal::Status ReadPage(uint32_t page, std::string* out) const;
+  // Reads `count` consecutive pages from `first` into *out with one read, as
+  // ReadPage would read them one by one.
+  herbal::Status ReadPages(uint32_t first, uint32_t count, std::string* out) const;
 
  private:
   JetFile() = default;

@@ -134,10 +134,10 @@ Status Snapshot::Table(size_t index, TableData** out) {
     // libmdb would skip a damaged one with a warning and go on.
     std::vector<uint32_t> pages;
     HERBAL_RETURN_IF_ERROR(ListDataPages(*file_, def, &pages));
-    std::unique_ptr<TableData> data;
-    HERBAL_RETURN_IF_ERROR(
-        TableData::Load(*file_, *values_, *collation_, def, std::move(pages), &data));
-    it = tables_.emplace(index, std::move(data)).first;
+    it =
+        tables_
+            .emplace(index, TableData::Create(*file_, *values_, *collation_, def, std::move(pages)))
+            .first;
   }
   *out = it->second.get();
   return Status::OK();

@@ -18,27 +18,63 @@ namespace {
 // one, a few more are tolerated, a loop is not.
 constexpr int kMaxOverflowHops = 8;
 
+// Pages read at once when a table's pages follow each other.
+constexpr uint32_t kPagesPerRead = 32;
+
+// Reads the pages of an ascending list in runs of consecutive pages, one
+// read per run; a page outside the list is read on its own.
+class PageRuns {
+ public:
+  PageRuns(const JetFile& file, const std::vector<uint32_t>& pages) : file_(file), pages_(pages) {}
+
+  // The view stays valid until the next call.
+  Status Get(uint32_t page_no, std::string_view* out) {
+    const size_t size = file_.page_size();
+    if (count_ != 0 && page_no >= first_ && page_no - first_ < count_) {
+      *out = std::string_view(run_).substr(size_t{page_no - first_} * size, size);
+      return Status::OK();
+    }
+    auto it = std::lower_bound(pages_.begin(), pages_.end(), page_no);
+    uint32_t n = 1;
+    if (it != pages_.end() && *it == page_no) {
+      while (n < kPagesPerRead && it + n < pages_.end() && *(it + n) == page_no + n) ++n;
+    }
+    HERBAL_RETURN_IF_ERROR(file_.ReadPages(page_no, n, &run_));
+    first_ = page_no;
+    count_ = n;
+    *out = std::string_view(run_).substr(0, size);
+    return Status::OK();
+  }
+
+ private:
+  const JetFile& file_;
+  const std::vector<uint32_t>& pages_;
+  std::string run_;
+  uint32_t first_ = 0;
+  uint32_t count_ = 0;
+};
+
 }  // namespace
 
-Status TableData::Load(const JetFile& file, const ValueDecoder& values, const Collation& collation,
-                       TableDef def, std::vector<uint32_t> data_pages,
-                       std::unique_ptr<TableData>* out) {
+std::unique_ptr<TableData> TableData::Create(const JetFile& file, const ValueDecoder& values,
+                                             const Collation& collation, TableDef def,
+                                             std::vector<uint32_t> data_pages) {
   std::unique_ptr<TableData> t(new TableData(file, values, collation));
   t->def_ = std::move(def);
+  t->data_pages_ = std::move(data_pages);
   const size_t n = t->def_.columns.size();
   t->columns_.resize(n);
   t->sort_keys_.resize(n);
   t->indexes_.resize(n);
-  HERBAL_RETURN_IF_ERROR(t->WalkRows(data_pages));
-  *out = std::move(t);
-  return Status::OK();
+  return t;
 }
 
-Status TableData::WalkRows(const std::vector<uint32_t>& data_pages) {
+Status TableData::WalkRows(const RowVisitor& found) {
   const JetLayout& layout = LayoutFor(file_.jet3());
-  std::string page;
-  for (uint32_t page_no : data_pages) {
-    HERBAL_RETURN_IF_ERROR(file_.ReadPage(page_no, &page));
+  PageRuns runs(file_, data_pages_);
+  std::string_view page;
+  for (uint32_t page_no : data_pages_) {
+    HERBAL_RETURN_IF_ERROR(runs.Get(page_no, &page));
     uint16_t count = 0;
     HERBAL_RETURN_IF_ERROR(RowCount(layout, page, page_no, &count));
     for (uint16_t r = 0; r < count; ++r) {
@@ -48,18 +84,19 @@ Status TableData::WalkRows(const std::vector<uint32_t>& data_pages) {
       // visited in its own place.
       if (span.flags & jet::kRowDeletedOrMoved) continue;
       if (span.flags & jet::kRowOverflow) {
-        HERBAL_RETURN_IF_ERROR(FollowOverflow(page, page_no, r, span));
+        HERBAL_RETURN_IF_ERROR(FollowOverflow(page, page_no, r, span, found));
         continue;
       }
       if (span.end == span.start) continue;
       rows_.push_back({page_no, r});
+      HERBAL_RETURN_IF_ERROR(found(page, page_no, r, span));
     }
   }
   return Status::OK();
 }
 
 Status TableData::FollowOverflow(std::string_view page, uint32_t page_no, uint16_t row,
-                                 const RowSpan& first) {
+                                 const RowSpan& first, const RowVisitor& found) {
   const JetLayout& layout = LayoutFor(file_.jet3());
   std::string target;
   RowSpan span = first;
@@ -93,8 +130,9 @@ Status TableData::FollowOverflow(std::string_view page, uint32_t page_no, uint16
     const bool deleted = (span.flags & jet::kRowDeletedOrMoved) && (span.flags & jet::kRowOverflow);
     if (deleted) return Status::OK();
     if (!(span.flags & jet::kRowOverflow) || (span.flags & jet::kRowDeletedOrMoved)) {
-      if (span.end > span.start) rows_.push_back({at_page, at_row});
-      return Status::OK();
+      if (span.end == span.start) return Status::OK();
+      rows_.push_back({at_page, at_row});
+      return found(target, at_page, at_row, span);
     }
     current = target;
   }
@@ -127,27 +165,37 @@ Status TableData::EnsureColumns(const std::vector<size_t>& columns) {
       missing.push_back(c);
     }
   }
-  if (missing.empty()) return Status::OK();
+  if (walked_ && missing.empty()) return Status::OK();
   const JetLayout& layout = LayoutFor(file_.jet3());
   std::vector<std::unique_ptr<std::vector<Cell>>> decoded(missing.size());
-  for (auto& d : decoded) d = std::make_unique<std::vector<Cell>>(rows_.size());
-  std::string page;
-  uint32_t loaded = 0;
-  bool have_page = false;
+  for (auto& d : decoded) d = std::make_unique<std::vector<Cell>>();
   std::vector<RawField> fields;
-  for (size_t r = 0; r < rows_.size(); ++r) {
-    const RowRef ref = rows_[r];
-    if (!have_page || loaded != ref.page) {
-      HERBAL_RETURN_IF_ERROR(file_.ReadPage(ref.page, &page));
-      loaded = ref.page;
-      have_page = true;
-    }
-    RowSpan span;
-    HERBAL_RETURN_IF_ERROR(FindRow(layout, page, ref.page, ref.row, &span));
-    HERBAL_RETURN_IF_ERROR(CrackRow(layout, def_, page, ref.page, ref.row, span, &fields));
+  auto decode = [&](std::string_view page, uint32_t page_no, uint16_t row,
+                    const RowSpan& span) -> Status {
+    if (missing.empty()) return Status::OK();
+    HERBAL_RETURN_IF_ERROR(CrackRow(layout, def_, page, page_no, row, span, &fields));
     for (size_t i = 0; i < missing.size(); ++i) {
       const size_t c = missing[i];
-      HERBAL_RETURN_IF_ERROR(values_.Decode(def_.columns[c], page, fields[c], &(*decoded[i])[r]));
+      decoded[i]->emplace_back();
+      HERBAL_RETURN_IF_ERROR(values_.Decode(def_.columns[c], page, fields[c], &decoded[i]->back()));
+    }
+    return Status::OK();
+  };
+  if (!walked_) {
+    Status s = WalkRows(decode);
+    if (!s.ok()) {
+      rows_.clear();
+      return s;
+    }
+    walked_ = true;
+  } else {
+    PageRuns runs(file_, data_pages_);
+    std::string_view page;
+    for (const RowRef& ref : rows_) {
+      HERBAL_RETURN_IF_ERROR(runs.Get(ref.page, &page));
+      RowSpan span;
+      HERBAL_RETURN_IF_ERROR(FindRow(layout, page, ref.page, ref.row, &span));
+      HERBAL_RETURN_IF_ERROR(decode(page, ref.page, ref.row, span));
     }
   }
   for (size_t i = 0; i < missing.size(); ++i) columns_[missing[i]] = std::move(decoded[i]);
@@ -158,8 +206,21 @@ const std::vector<std::string>& TableData::SortKeys(size_t column) {
   if (!sort_keys_[column]) {
     auto keys = std::make_unique<std::vector<std::string>>(rows_.size());
     const std::vector<Cell>& cells = *columns_[column];
+    // A column that repeats its values (a category, say) computes each key
+    // once; one whose values are mostly distinct soon stops looking them up.
+    std::unordered_map<std::u16string_view, size_t> seen;
+    bool repeats = true;
     for (size_t r = 0; r < rows_.size(); ++r) {
-      if (!cells[r].is_null) (*keys)[r] = collation_.SortKey(cells[r].text);
+      if (cells[r].is_null) continue;
+      if (repeats) {
+        auto [it, added] = seen.emplace(cells[r].text, r);
+        if (!added) {
+          (*keys)[r] = (*keys)[it->second];
+          continue;
+        }
+        if (seen.size() == 1024 && r < 2048) repeats = false;
+      }
+      (*keys)[r] = collation_.SortKey(cells[r].text);
     }
     sort_keys_[column] = std::move(keys);
   }

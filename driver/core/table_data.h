@@ -1,9 +1,11 @@
 // The rows of one table, read once and kept: where each live row lies (in
 // Access's order: page by page, an overflowed row in the place of its
 // pointer), and, decoded on first use, whole columns, their collation sort
-// keys and an equality index on those keys. Only the columns a query filters
-// or sorts on are decoded for every row; other values are decoded per row
-// from their page.
+// keys and an equality index on those keys. The rows are found together with
+// the first columns asked for, in one pass over the table's pages (read in
+// runs of consecutive pages). Only the columns a query filters or sorts on
+// are decoded for every row; other values are decoded per row from their
+// page.
 //
 // Borrows the file, decoder and collation, which must outlive it. Not
 // thread-safe (one Database is used by one thread at a time).
@@ -11,6 +13,7 @@
 #define HERBAL_DRIVER_CORE_TABLE_DATA_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -27,17 +30,21 @@ namespace herbal::driver {
 
 class TableData {
  public:
-  // Walks the rows of `def` on `data_pages` (ascending). Corruption on a
-  // damaged row or overflow pointer.
-  static herbal::Status Load(const JetFile& file, const ValueDecoder& values,
-                             const Collation& collation, jet::TableDef def,
-                             std::vector<uint32_t> data_pages, std::unique_ptr<TableData>* out);
+  // Keeps `def` and its `data_pages` (ascending); reads nothing yet.
+  static std::unique_ptr<TableData> Create(const JetFile& file, const ValueDecoder& values,
+                                           const Collation& collation, jet::TableDef def,
+                                           std::vector<uint32_t> data_pages);
 
   const jet::TableDef& def() const { return def_; }
-  size_t row_count() const { return rows_.size(); }
+  // Known before the rows are found: a measure of the table's size.
+  size_t page_count() const { return data_pages_.size(); }
 
-  // Decodes the given columns for every row, in one pass over the pages.
+  // Finds the rows if that is not done yet, and decodes the given columns
+  // (none is fine) for every row, all in one pass over the pages. Corruption
+  // on a damaged row, overflow pointer or value; the table is then as before.
   herbal::Status EnsureColumns(const std::vector<size_t>& columns);
+  // REQUIRES: EnsureColumns succeeded once.
+  size_t row_count() const { return rows_.size(); }
   bool HasColumn(size_t column) const { return columns_[column] != nullptr; }
   // REQUIRES: HasColumn(column).
   const Cell& Value(size_t row, size_t column) const { return (*columns_[column])[row]; }
@@ -60,14 +67,19 @@ class TableData {
   };
   TableData(const JetFile& file, const ValueDecoder& values, const Collation& collation)
       : file_(file), values_(values), collation_(collation) {}
-  herbal::Status WalkRows(const std::vector<uint32_t>& data_pages);
+  // Calls `found` for each live row, in order, with the page it lies on.
+  using RowVisitor = std::function<herbal::Status(std::string_view page, uint32_t page_no,
+                                                  uint16_t row, const struct RowSpan& span)>;
+  herbal::Status WalkRows(const RowVisitor& found);
   herbal::Status FollowOverflow(std::string_view page, uint32_t page_no, uint16_t row,
-                                const struct RowSpan& span);
+                                const struct RowSpan& span, const RowVisitor& found);
 
   const JetFile& file_;
   const ValueDecoder& values_;
   const Collation& collation_;
   jet::TableDef def_;
+  std::vector<uint32_t> data_pages_;
+  bool walked_ = false;
   std::vector<RowRef> rows_;
   std::vector<std::unique_ptr<std::vector<Cell>>> columns_;
   std::vector<std::unique_ptr<std::vector<std::string>>> sort_keys_;

@@ -9,6 +9,7 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <unordered_map>
 
 #include "common/unicode.h"
 #include "driver/core/collation.h"
@@ -226,7 +227,8 @@ int BestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
   TableData* table = nullptr;
   Status s = v.source->file->Rows(v.index, &table);
   if (!s.ok()) return Fail(vtab, s);
-  const double rows = static_cast<double>(table->row_count());
+  // Planned before the rows are read: a page holds some tens of rows.
+  const double rows = static_cast<double>(table->page_count()) * 20 + 1;
 
   Plan plan;
   plan.used = info->colUsed;
@@ -359,9 +361,19 @@ int Filter(sqlite3_vtab_cursor* base, int, const char* idx_str, int argc, sqlite
   TableData* table = cursor.table;
   const Plan plan = Decode(idx_str);
 
+  // The short columns the statement reads.
+  std::vector<size_t> used;
+  for (size_t c = 0; c < v.types.size(); ++c) {
+    const bool is_used = (plan.used >> std::min<size_t>(c, 63)) & 1;
+    if (is_used && !IsLong(v.types[c])) used.push_back(c);
+  }
   std::vector<size_t> whole;  // columns the plan needs for every row
   for (int c : plan.equal) whole.push_back(static_cast<size_t>(c));
   for (auto [c, desc] : plan.order) whole.push_back(static_cast<size_t>(c));
+  // A scan of more than a few pages reads every row: decode what it uses in
+  // the same pass.
+  if (plan.equal.empty() && table->page_count() > 2)
+    whole.insert(whole.end(), used.begin(), used.end());
   s = table->EnsureColumns(whole);
   if (!s.ok()) return Fail(&v, s);
 
@@ -401,12 +413,9 @@ int Filter(sqlite3_vtab_cursor* base, int, const char* idx_str, int argc, sqlite
   }
   if (!plan.order.empty() && !cursor.all_rows) SortRows(v, plan, table, &cursor.rows);
 
-  // The short columns the statement reads.
-  std::vector<size_t> used;
-  for (size_t c = 0; c < v.types.size(); ++c) {
-    const bool is_used = (plan.used >> std::min<size_t>(c, 63)) & 1;
-    if (is_used && !IsLong(v.types[c]) && !table->HasColumn(c)) used.push_back(c);
-  }
+  used.erase(
+      std::remove_if(used.begin(), used.end(), [&](size_t c) { return table->HasColumn(c); }),
+      used.end());
   if (cursor.count > kRowByRowLimit && !used.empty()) {
     s = table->EnsureColumns(used);
     if (!s.ok()) return Fail(&v, s);
@@ -431,7 +440,10 @@ int Eof(sqlite3_vtab_cursor* base) {
   return cursor.position >= cursor.count;
 }
 
-void Emit(sqlite3_context* context, const Cell& cell, ColumnType type) {
+// Gives SQLite the cell's value. A cell that lives as long as the table's
+// state (`stable`) is handed over without a copy.
+void Emit(sqlite3_context* context, const Cell& cell, ColumnType type, bool stable,
+          TableSource* source) {
   if (cell.is_null) {
     sqlite3_result_null(context);
     return;
@@ -448,23 +460,25 @@ void Emit(sqlite3_context* context, const Cell& cell, ColumnType type) {
       break;
     case Kind::kReal:
       if (auto x = ParseNumber<double>(cell.text)) {
-        const bool exact = (type != ColumnType::kCurrency && type != ColumnType::kNumeric) ||
-                           RoundTrips(*x, cell.text);
-        if (exact) {
-          sqlite3_result_double(context, *x);
-          return;
+        if ((type == ColumnType::kCurrency || type == ColumnType::kNumeric) &&
+            !RoundTrips(*x, cell.text)) {
+          auto [it, added] = source->exact.emplace(*x, cell.text);
+          if (!added && it->second != cell.text) it->second.clear();
         }
+        sqlite3_result_double(context, *x);
+        return;
       }
       break;
     case Kind::kBlob:
-      sqlite3_result_blob64(context, cell.bytes.data(), cell.bytes.size(), SQLITE_TRANSIENT);
+      sqlite3_result_blob64(context, cell.bytes.data(), cell.bytes.size(),
+                            stable ? SQLITE_STATIC : SQLITE_TRANSIENT);
       return;
     case Kind::kText:
     case Kind::kPlainText:
       break;
   }
   sqlite3_result_text16(context, cell.text.data(), static_cast<int>(cell.text.size() * 2),
-                        SQLITE_TRANSIENT);
+                        stable ? SQLITE_STATIC : SQLITE_TRANSIENT);
 }
 
 int Column(sqlite3_vtab_cursor* base, sqlite3_context* context, int column) {
@@ -475,7 +489,8 @@ int Column(sqlite3_vtab_cursor* base, sqlite3_context* context, int column) {
   const uint32_t row = cursor.row();
   TableData* table = cursor.table;
   const Cell* cell = nullptr;
-  if (table->HasColumn(c)) {
+  const bool stable = table->HasColumn(c);
+  if (stable) {
     cell = &table->Value(row, c);
   } else if (cursor.slot[c] >= 0) {
     if (cursor.cached_row != row) {
@@ -497,7 +512,7 @@ int Column(sqlite3_vtab_cursor* base, sqlite3_context* context, int column) {
     cursor.long_cell = std::move(one[0]);
     cell = &cursor.long_cell;
   }
-  Emit(context, *cell, v.types[c]);
+  Emit(context, *cell, v.types[c], stable, v.source);
   return SQLITE_OK;
 }
 

@@ -3,8 +3,9 @@
 // Yes/No, Byte, Integer and Long as INTEGER (Yes -1, No 0, as Access), Single,
 // Double, Currency and Decimal as REAL, Text and Memo as TEXT COLLATE ACCESS,
 // Date/Time and GUID as TEXT ('YYYY-MM-DD hh:mm:ss', '{...}'), Binary and OLE
-// as BLOB. A Currency or Decimal value that a double cannot hold exactly comes
-// as its exact text instead.
+// as BLOB. A Currency or Decimal value that a double cannot hold exactly is
+// remembered with its exact text (TableSource::exact), so a result that
+// shows the value unchanged can show it exactly.
 //
 // Rows come from the driver core's reader, one state of the file at a time.
 // The planner's equality constraints on a Text column are answered from the
@@ -18,6 +19,7 @@
 #define HERBAL_DRIVER_SQL_ACCESS_TABLE_H_
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/status.h"
@@ -35,6 +37,9 @@ struct TableSource {
   // The first error a table method met since the engine last cleared it:
   // SQLite only passes on its text, this keeps its kind.
   herbal::Status error;
+  // Currency and Decimal values of the current state that a double rounds:
+  // the double, with the exact text (empty when two texts round alike).
+  std::unordered_map<double, std::u16string> exact;
 };
 
 inline constexpr char kModuleName[] = "access_table";

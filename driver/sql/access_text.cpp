@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "common/unicode.h"
+
 namespace herbal::driver::sql {
 namespace {
 
@@ -22,29 +24,23 @@ struct PatternItem {
 };
 
 struct CompiledPattern {
-  std::string source;
+  std::u16string source;
   PatternSyntax syntax = PatternSyntax::kLike;
   char32_t escape = 0;
   std::vector<PatternItem> items;
 };
 
-// The code points of UTF-8 text as SQLite holds it (a lone surrogate from a
-// file comes as its three-byte form; a stray byte stands for itself).
-std::u32string CodePoints(std::string_view text) {
+// The code points of UTF-16 text; a lone surrogate stands for itself.
+std::u32string CodePoints(std::u16string_view text) {
   std::u32string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    const size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-    if (n == 1 || i + n > text.size()) {
-      out.push_back(b);
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
-      continue;
     }
-    char32_t c = b & (0xFF >> (n + 1));
-    for (size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
     out.push_back(c);
-    i += n;
   }
   return out;
 }
@@ -105,11 +101,11 @@ bool ItemMatches(const PatternItem& item, char32_t c, const Collation& collation
   return false;
 }
 
-Status Invalid(std::string_view pattern, const char* why) {
-  return Status::InvalidArgument("invalid LIKE pattern: '" + std::string(pattern) + "': " + why);
+Status Invalid(std::u16string_view pattern, const char* why) {
+  return Status::InvalidArgument("invalid LIKE pattern: '" + Utf16ToUtf8(pattern) + "': " + why);
 }
 
-Status Compile(std::string_view pattern, PatternSyntax syntax, char32_t escape,
+Status Compile(std::u16string_view pattern, PatternSyntax syntax, char32_t escape,
                CompiledPattern* out) {
   out->source.assign(pattern);
   out->syntax = syntax;
@@ -165,7 +161,7 @@ Status Compile(std::string_view pattern, PatternSyntax syntax, char32_t escape,
 
 // Matching with one remembered any-run: every other item matches exactly one
 // character, so the last any-run is the only one worth retrying.
-bool Match(const CompiledPattern& pattern, std::string_view text, const Collation& collation) {
+bool Match(const CompiledPattern& pattern, std::u16string_view text, const Collation& collation) {
   const std::u32string t = CodePoints(text);
   const std::vector<PatternItem>& items = pattern.items;
   size_t p = 0, i = 0;
@@ -194,11 +190,11 @@ struct FunctionData {
   PatternSyntax syntax;
 };
 
-std::string_view TextOf(sqlite3_value* value) {
-  const unsigned char* data = sqlite3_value_text(value);
-  const int bytes = sqlite3_value_bytes(value);
+std::u16string_view TextOf(sqlite3_value* value) {
+  const void* data = sqlite3_value_text16(value);
+  const int bytes = sqlite3_value_bytes16(value);
   if (data == nullptr) return {};
-  return std::string_view(reinterpret_cast<const char*>(data), static_cast<size_t>(bytes));
+  return std::u16string_view(static_cast<const char16_t*>(data), static_cast<size_t>(bytes) / 2);
 }
 
 void LikeFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
@@ -215,10 +211,10 @@ void LikeFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
     }
     escape = e[0];
   }
-  const std::string_view pattern = TextOf(argv[0]);
+  const std::u16string_view pattern = TextOf(argv[0]);
   const int limit =
       sqlite3_limit(sqlite3_context_db_handle(context), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
-  if (sqlite3_value_bytes(argv[0]) > limit) {
+  if (pattern.size() > static_cast<size_t>(limit)) {
     sqlite3_result_error(context, "LIKE or GLOB pattern too complex", -1);
     return;
   }
@@ -244,15 +240,15 @@ void LikeFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
 int CompareText(void* arg, int length_a, const void* a, int length_b, const void* b) {
   if (length_a == length_b && std::memcmp(a, b, static_cast<size_t>(length_a)) == 0) return 0;
   const Collation& collation = **static_cast<const Collation* const*>(arg);
-  return collation.CompareUtf8(
-      std::string_view(static_cast<const char*>(a), static_cast<size_t>(length_a)),
-      std::string_view(static_cast<const char*>(b), static_cast<size_t>(length_b)));
+  return collation.Compare(
+      std::u16string_view(static_cast<const char16_t*>(a), static_cast<size_t>(length_a) / 2),
+      std::u16string_view(static_cast<const char16_t*>(b), static_cast<size_t>(length_b) / 2));
 }
 
 }  // namespace
 
 Status RegisterAccessText(sqlite3* db, const Collation* const* collation) {
-  int rc = sqlite3_create_collation_v2(db, kCollationName, SQLITE_UTF8,
+  int rc = sqlite3_create_collation_v2(db, kCollationName, SQLITE_UTF16_ALIGNED,
                                        const_cast<void*>(static_cast<const void*>(collation)),
                                        CompareText, nullptr);
   // The function data lives as long as the connection: SQLite frees it.
@@ -267,7 +263,7 @@ Status RegisterAccessText(sqlite3* db, const Collation* const* collation) {
       if (rc != SQLITE_OK) break;
       auto* data = new FunctionData{collation, f.syntax};
       rc = sqlite3_create_function_v2(
-          db, f.name, args, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, data,
+          db, f.name, args, SQLITE_UTF16 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, data,
           LikeFunction, nullptr, nullptr, [](void* p) { delete static_cast<FunctionData*>(p); });
     }
   }

@@ -136,10 +136,15 @@ class Connection {
       return Status::InvalidArgument(std::string("cannot open SQLite: ") +
                                      (db_ ? sqlite3_errmsg(db_) : "out of memory"));
     }
+    // The core's text is UTF-16: SQLite keeps it so, and passes it on
+    // without converting it. (Text that is no column's sorts by the bytes
+    // of its UTF-16LE form then, unless it asks for COLLATE ACCESS.)
+    HERBAL_RETURN_IF_ERROR(Run("PRAGMA encoding = 'UTF-16le'"));
     HERBAL_RETURN_IF_ERROR(MakeReadOnly(db_, &guard_));
     HERBAL_RETURN_IF_ERROR(RegisterAccessTables(db_, &source_));
     // {fn DATABASE()} names the file, as SQLGetInfo(SQL_DATABASE_NAME) does.
-    HERBAL_RETURN_IF_ERROR(RegisterAccessFunctions(db_, options.path));
+    HERBAL_RETURN_IF_ERROR(
+        RegisterAccessFunctions(db_, Utf8ToUtf16(options.path) ? options.path : std::string()));
     // After the dialect's functions, so that like() is Access's.
     HERBAL_RETURN_IF_ERROR(RegisterAccessText(db_, &collation_));
     sqlite3_progress_handler(db_, 1000, &Connection::Progress, this);
@@ -150,12 +155,19 @@ class Connection {
   Database& file() { return *file_; }
   const TableSource& source() const { return source_; }
 
+  // The exact text of a Currency or Decimal value the tables gave as `value`.
+  const std::u16string* ExactDecimal(double value) const {
+    auto it = source_.exact.find(value);
+    return it == source_.exact.end() || it->second.empty() ? nullptr : &it->second;
+  }
+
   // Brings the declared tables up to the file's current state.
   Status Sync() {
     uint64_t generation = 0;
     HERBAL_RETURN_IF_ERROR(file_->Refresh(&generation));
     collation_ = &file_->collation();
     if (declared_ && generation == generation_) return Status::OK();
+    source_.exact.clear();
     std::vector<TableSchema> now;
     file_->Tables(&now);
     if (!declared_ || now != source_.schemas) HERBAL_RETURN_IF_ERROR(Declare(std::move(now)));
@@ -493,11 +505,16 @@ class StatementImpl : public PreparedStatement {
                                                                    : IntegerText(v);
         break;
       }
-      case SQLITE_FLOAT:
+      case SQLITE_FLOAT: {
         kinds->real = true;
-        cell.text = NumberText(sqlite3_column_double(stmt_, column),
-                               origin && origin->type == ColumnType::kSingle);
+        const double v = sqlite3_column_double(stmt_, column);
+        const std::u16string* exact = origin && (origin->type == ColumnType::kCurrency ||
+                                                 origin->type == ColumnType::kNumeric)
+                                          ? connection_->ExactDecimal(v)
+                                          : nullptr;
+        cell.text = exact ? *exact : NumberText(v, origin && origin->type == ColumnType::kSingle);
         break;
+      }
       case SQLITE_TEXT: {
         const void* data = sqlite3_column_text16(stmt_, column);
         cell.text = Text16(data, sqlite3_column_bytes16(stmt_, column));

@@ -125,10 +125,11 @@ TEST_F(EngineTest, PinyinOrderOfHerbNames) {
   EXPECT_EQ((Rows{"大黄", "甘草", "麻黄", "人参"}), Query(u"SELECT A FROM T ORDER BY A"));
   EXPECT_EQ((Rows{"人参", "麻黄", "甘草", "大黄"}), Query(u"SELECT A FROM T ORDER BY A DESC"));
   // Sorted by SQLite rather than by the table: the same order. Text that
-  // is no column's sorts by code points unless it asks for the collation.
+  // is no column's sorts by its UTF-16LE bytes unless it asks for the
+  // collation.
   EXPECT_EQ((Rows{"大黄", "甘草", "麻黄", "人参"}),
             Query(u"SELECT A FROM T ORDER BY A || '' COLLATE ACCESS"));
-  EXPECT_EQ((Rows{"人参", "大黄", "甘草", "麻黄"}), Query(u"SELECT A FROM T ORDER BY A || ''"));
+  EXPECT_EQ((Rows{"甘草", "大黄", "人参", "麻黄"}), Query(u"SELECT A FROM T ORDER BY A || ''"));
 }
 
 TEST_F(EngineTest, ComparisonAndOrdering) {
@@ -301,8 +302,8 @@ TEST_F(EngineTest, NamesAndErrors) {
 }
 
 // Big and deeply nested statements end in a clean error or a result, never
-// in a crash: SQLite's parser and its expression depth limit (1000) stop
-// them.
+// in a crash: the dialect's translation stops deep nesting, SQLite's
+// expression depth limit (1000) long chains.
 TEST_F(EngineTest, BigAndDeepStatements) {
   Write({{"T", "A Long", "A\n1\n2\n"}});
   ASSERT_TRUE(Open().ok());
@@ -311,9 +312,19 @@ TEST_F(EngineTest, BigAndDeepStatements) {
     for (int i = 0; i < times; ++i) out += unit;
     return out;
   };
-  for (std::u16string_view unit : {u"(", u"NOT ", u"-"}) {
-    EXPECT_EQ(Rows{"Syntax error: parser stack overflow"},
-              Query(u"SELECT A FROM T WHERE " + repeat(unit, 100000) + u"A = 1"));
+  struct {
+    std::u16string_view unit;
+    std::string expected;
+  } nested[] = {
+      {u"(", "Syntax error: expression nested too deeply (more than 200 levels) at character 222"},
+      {u"NOT ",
+       "Syntax error: expression nested too deeply (more than 200 levels) at character 819"},
+      {u"- ", "Syntax error: expression nested too deeply (more than 200 levels) at character 421"},
+  };
+  for (const auto& n : nested) {
+    EXPECT_EQ(Rows{n.expected},
+              Query(u"SELECT A FROM T WHERE " + repeat(n.unit, 100000) + u"A = 1"))
+        << Utf16ToUtf8(n.unit);
   }
   EXPECT_EQ(Rows{"Syntax error: Expression tree is too large (maximum depth 1000)"},
             Query(u"SELECT A FROM T WHERE A = 1" + repeat(u" AND A = 1", 1500)));
@@ -467,9 +478,12 @@ TEST_F(EngineTest, EveryColumnTypeOfTheWriter) {
   EXPECT_EQ((Rows{"2", "4"}), Query(u"SELECT K FROM T WHERE B > ? ORDER BY K", {T(u"5")}));
   EXPECT_EQ((Rows{"1", "4", "2"}), Query(u"SELECT K FROM T WHERE DT IS NOT NULL ORDER BY DT"));
   EXPECT_EQ((Rows{"1", "4"}), Query(u"SELECT K FROM T WHERE YN = -1 ORDER BY K"));
-  EXPECT_EQ((Rows{"4|1", "1|2"}), Query(u"SELECT K, C > 0 FROM T WHERE C IS NOT NULL AND K <> 2 "
-                                         u"ORDER BY C DESC"));
-  EXPECT_EQ((Rows{"-3.5|-32763|-922337203685465.1608"}),
+  // Currency beyond a double's precision compares as a number and shows
+  // exactly where the value is shown unchanged.
+  EXPECT_EQ(
+      (Rows{"2|1|922337203685477.5807", "4|1|12.34", "1|0|-922337203685477.5808"}),
+      Query(u"SELECT K, C > 0, C FROM (SELECT * FROM T) WHERE C IS NOT NULL ORDER BY C DESC"));
+  EXPECT_EQ((Rows{"-1.4|-32763|-922337203685465.2"}),
             Query(u"SELECT sum(S), sum(I), sum(C) FROM T WHERE K IN (1, 4)"));
 }
 
