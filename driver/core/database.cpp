@@ -75,6 +75,8 @@ class DatabaseImpl : public Database {
     return Status::OK();
   }
 
+  uint64_t generation() const override { return generation_; }
+
   void Tables(std::vector<TableSchema>* out) const override {
     out->clear();
     if (snapshot_ == nullptr) return;

@@ -142,6 +142,8 @@ class Database {
   //   the pointer stays valid until a refresh reads a new state.
   // - collation() orders the current state's text.
   virtual herbal::Status Refresh(uint64_t* generation) = 0;
+  // The generation of the current state, without statting the file.
+  virtual uint64_t generation() const = 0;
   virtual void Tables(std::vector<TableSchema>* out) const = 0;
   virtual herbal::Status Rows(size_t index, TableData** out) = 0;
   virtual const Collation& collation() const = 0;

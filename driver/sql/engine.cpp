@@ -148,7 +148,14 @@ class Connection {
     // After the dialect's functions, so that like() is Access's.
     HERBAL_RETURN_IF_ERROR(RegisterAccessText(db_, &collation_));
     sqlite3_progress_handler(db_, 1000, &Connection::Progress, this);
-    return Sync();
+    // The state just read, without statting the file again: a file renamed
+    // over the path meanwhile is the next call's.
+    std::vector<TableSchema> tables;
+    file_->Tables(&tables);
+    HERBAL_RETURN_IF_ERROR(Declare(std::move(tables)));
+    generation_ = file_->generation();
+    declared_ = true;
+    return Status::OK();
   }
 
   sqlite3* db() const { return db_; }
