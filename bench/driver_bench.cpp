@@ -2,7 +2,7 @@
 // against references measured in the same run on the same data.
 //
 //   driver_bench [--categories N] [--herbs N] [--lookups N] [--keep DIR]
-//                [--before LIBRARY [--before-label TEXT]]
+//                [--before LIBRARY [--before-label TEXT]] [--runs N]
 //
 // Generates a database with gen_herbs (default 100 categories, 100,000
 // herbs) and an indexed SQLite copy of it, registers the drivers in a private
@@ -14,8 +14,10 @@
 //  3. the peak memory the driver added to its process.
 // The drivers: ours; with --before, an earlier build of ours (bench/
 // compare_driver.sh builds one from a commit); SQLite's ODBC driver on the
-// indexed copy. It prints the figures and their ratios, then mdb-export of
-// both tables and mdbtools' ODBC driver (lookups with literals) for scale.
+// indexed copy. The drivers take turns, --runs times (default 5); it prints
+// the median and the fastest run of each (a busy machine disturbs the
+// fastest least) and their ratios, then mdb-export of both tables and
+// mdbtools' ODBC driver (lookups with literals) for scale.
 // Our driver goes through unixODBC's wide API, as the program's data-access
 // layer does; SQLite's through the 8-bit API in UTF-8. Not a test: it prints
 // figures and exits 0 unless a step fails.
@@ -355,7 +357,7 @@ std::vector<Herb> Sample(const std::string& connection_string, int lookups) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int categories = 100, herbs = 100000, lookups = 1000, reference_lookups = 30;
+  int categories = 100, herbs = 100000, lookups = 1000, reference_lookups = 30, runs = 5;
   std::string keep, before, before_label = "before";
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string flag = argv[i];
@@ -371,6 +373,8 @@ int main(int argc, char** argv) {
       before = argv[i + 1];
     else if (flag == "--before-label")
       before_label = argv[i + 1];
+    else if (flag == "--runs")
+      runs = std::max(1, std::atoi(argv[i + 1]));
     else
       Die("unknown option " + flag);
   }
@@ -412,42 +416,63 @@ int main(int argc, char** argv) {
   const std::string sqlite_cs = "DRIVER={SQLite3};Database=" + sqlite.string();
   const std::vector<Herb> sample = Sample(ours_cs, lookups);
 
-  struct Row {
+  struct Driver {
     std::string label;
-    Figures f;
+    std::function<Figures()> work;
+    std::vector<Figures> runs;
   };
-  std::vector<Row> rows;
-  rows.push_back({"ours", Measure([&] { return ProgramWork(ours_cs, true, sample, lookups); })});
+  std::vector<Driver> drivers;
+  drivers.push_back({"ours", [&] { return ProgramWork(ours_cs, true, sample, lookups); }, {}});
   if (!before.empty()) {
-    rows.push_back({before_label, Measure([&] {
-                      return ProgramWork("DRIVER={HerbalBefore};DBQ=" + mdb.string(), true, sample,
-                                         lookups);
-                    })});
+    const std::string before_cs = "DRIVER={HerbalBefore};DBQ=" + mdb.string();
+    drivers.push_back({before_label,
+                       [&, before_cs] { return ProgramWork(before_cs, true, sample, lookups); },
+                       {}});
   }
-  rows.push_back({"SQLite ODBC, indexed copy",
-                  Measure([&] { return ProgramWork(sqlite_cs, false, sample, lookups); })});
-
-  std::printf("\n%-28s %9s %9s %9s %11s %11s %8s\n", "driver", "open s", "tree s", "herbs",
-              "open+tree s", "lookup ms", "peak MB");
-  for (const Row& r : rows) {
-    std::printf("%-28s %9.3f %9.3f %9zu %11.3f %11.3f %8.1f\n", r.label.c_str(), r.f.open_s,
-                r.f.tree_s, r.f.herbs, r.f.open_s + r.f.tree_s, r.f.lookup_s * 1e3, r.f.peak_mb);
+  drivers.push_back({"SQLite ODBC, indexed copy",
+                     [&] { return ProgramWork(sqlite_cs, false, sample, lookups); },
+                     {}});
+  for (int run = 0; run < runs; ++run) {
+    for (Driver& d : drivers) d.runs.push_back(Measure(d.work));
   }
-  const Figures& ours = rows.front().f;
-  const Figures& reference = rows.back().f;
   auto tree = [](const Figures& f) { return f.open_s + f.tree_s; };
-  std::printf("\nratios (ours / reference):\n");
-  std::printf("  tree build from a cold open vs SQLite ODBC: %.2fx (aim <= 1.0x)\n",
-              tree(ours) / tree(reference));
-  std::printf("  lookup by two parameters vs SQLite ODBC:    %.2fx (aim <= 2.0x)\n",
-              ours.lookup_s / reference.lookup_s);
+  auto median = [](std::vector<double> v) { return Median(std::move(v)); };
+  auto best = [](std::vector<double> v) { return *std::min_element(v.begin(), v.end()); };
+  struct Summary {
+    double tree_median, tree_best, lookup_median, lookup_best, peak_mb;
+    size_t herbs;
+  };
+  std::vector<Summary> summary;
+  std::printf("\n%-28s %14s %14s %14s %8s\n", "driver (median / fastest)", "open+tree s",
+              "lookup ms", "herbs", "peak MB");
+  for (const Driver& d : drivers) {
+    std::vector<double> t, l, m;
+    for (const Figures& f : d.runs) {
+      t.push_back(tree(f));
+      l.push_back(f.lookup_s * 1e3);
+      m.push_back(f.peak_mb);
+    }
+    Summary s{median(t), best(t), median(l), best(l), median(m), d.runs.front().herbs};
+    summary.push_back(s);
+    std::printf("%-28s %6.3f/%6.3f %6.3f/%6.3f %14zu %8.1f\n", d.label.c_str(), s.tree_median,
+                s.tree_best, s.lookup_median, s.lookup_best, s.herbs, s.peak_mb);
+  }
+  const Summary& ours = summary.front();
+  const Summary& reference = summary.back();
+  std::printf("\nratios (ours / reference), median and fastest runs:\n");
+  std::printf("  tree build from a cold open vs SQLite ODBC: %.2fx, %.2fx (aim <= 1.0x)\n",
+              ours.tree_median / reference.tree_median, ours.tree_best / reference.tree_best);
+  std::printf("  lookup by two parameters vs SQLite ODBC:    %.2fx, %.2fx (aim <= 2.0x)\n",
+              ours.lookup_median / reference.lookup_median,
+              ours.lookup_best / reference.lookup_best);
   std::printf("  peak memory vs the file's size:             %.2fx (aim <= 0.5x)\n",
               ours.peak_mb / file_mb);
   if (!before.empty()) {
-    const Figures& old = rows[1].f;
-    std::printf("  tree build vs %s: %.2fx; lookup: %.2fx; peak memory: %.2fx\n",
-                before_label.c_str(), tree(ours) / tree(old), ours.lookup_s / old.lookup_s,
-                ours.peak_mb / old.peak_mb);
+    const Summary& old = summary[1];
+    std::printf("  vs %s: tree build %.2fx, %.2fx; lookup %.2fx, %.2fx; peak memory %.2fx\n",
+                before_label.c_str(), ours.tree_median / old.tree_median,
+                ours.tree_best / old.tree_best, ours.lookup_median / old.lookup_median,
+                ours.lookup_best / old.lookup_best, ours.peak_mb / old.peak_mb);
   }
 
   std::printf("\nfor scale:\n");
@@ -456,7 +481,7 @@ int main(int argc, char** argv) {
                     Quote(mdb.string()) + " EH_QORVA_CONTENT > /dev/null",
                 3);
   std::printf("  mdb-export of both tables: %.3f s; our tree build is %.2fx of it\n", export_s,
-              tree(ours) / export_s);
+              ours.tree_median / export_s);
   std::vector<Herb> small_sample(
       sample.begin(), sample.begin() + std::min<size_t>(sample.size(), reference_lookups));
   {
@@ -464,7 +489,7 @@ int main(int argc, char** argv) {
     double t = LookupWithLiterals(mdbtools, small_sample);
     std::printf(
         "  mdbtools ODBC lookup with literals, median of %zu: %.3f ms; ours is %.1fx faster\n",
-        small_sample.size(), t * 1e3, t / ours.lookup_s);
+        small_sample.size(), t * 1e3, t / (ours.lookup_median / 1e3));
   }
   if (keep.empty()) fs::remove_all(dir);
   return 0;

@@ -37,17 +37,19 @@ int Collation::CompareUtf8(std::string_view a, std::string_view b) const {
 }
 
 std::string Collation::SortKey(std::u16string_view text) const {
-  std::string key(text.size() * 4 + 16, '\0');
-  for (;;) {
-    int32_t n =
-        ucol_getSortKey(collator_, text.data(), static_cast<int32_t>(text.size()),
-                        reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
-    if (n <= static_cast<int32_t>(key.size())) {
-      key.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);  // drop the terminating 0
-      return key;
-    }
-    key.resize(static_cast<size_t>(n));
+  // Most keys fit a small buffer; the string is then made at its size.
+  uint8_t small[256];
+  int32_t n = ucol_getSortKey(collator_, text.data(), static_cast<int32_t>(text.size()), small,
+                              static_cast<int32_t>(sizeof small));
+  if (n <= static_cast<int32_t>(sizeof small)) {
+    return std::string(reinterpret_cast<const char*>(small),
+                       n > 0 ? static_cast<size_t>(n - 1) : 0);
   }
+  std::string key(static_cast<size_t>(n), '\0');
+  n = ucol_getSortKey(collator_, text.data(), static_cast<int32_t>(text.size()),
+                      reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+  key.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);  // drop the terminating 0
+  return key;
 }
 
 }  // namespace herbal::driver

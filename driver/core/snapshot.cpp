@@ -130,10 +130,11 @@ Status Snapshot::Table(size_t index, TableData** out) {
   if (it == tables_.end()) {
     const TableDef& def = catalog_[index].def;
     HERBAL_RETURN_IF_ERROR(CheckWithLibmdb(def));
-    // The pages its map names, each checked to be one of its data pages:
-    // libmdb would skip a damaged one with a warning and go on.
+    // The pages its map names; the rows' reader checks each to be one of the
+    // table's data pages as it reads it (libmdb would skip a damaged one with
+    // a warning and go on).
     std::vector<uint32_t> pages;
-    HERBAL_RETURN_IF_ERROR(ListDataPages(*file_, def, &pages));
+    HERBAL_RETURN_IF_ERROR(ListMappedPages(*file_, def, &pages));
     it =
         tables_
             .emplace(index, TableData::Create(*file_, *values_, *collation_, def, std::move(pages)))

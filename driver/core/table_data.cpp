@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "driver/core/row_reader.h"
+#include "driver/core/table_definition.h"
 #include "jet/coding.h"
 
 namespace herbal::driver {
@@ -75,6 +76,7 @@ Status TableData::WalkRows(const RowVisitor& found) {
   std::string_view page;
   for (uint32_t page_no : data_pages_) {
     HERBAL_RETURN_IF_ERROR(runs.Get(page_no, &page));
+    HERBAL_RETURN_IF_ERROR(CheckDataPage(def_, page_no, page));
     uint16_t count = 0;
     HERBAL_RETURN_IF_ERROR(RowCount(layout, page, page_no, &count));
     for (uint16_t r = 0; r < count; ++r) {

@@ -30,7 +30,8 @@ namespace herbal::driver {
 
 class TableData {
  public:
-  // Keeps `def` and its `data_pages` (ascending); reads nothing yet.
+  // Keeps `def` and the pages its map names (ascending); reads nothing yet.
+  // Each page is checked to be one of the table's data pages when it is read.
   static std::unique_ptr<TableData> Create(const JetFile& file, const ValueDecoder& values,
                                            const Collation& collation, jet::TableDef def,
                                            std::vector<uint32_t> data_pages);

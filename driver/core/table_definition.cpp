@@ -173,7 +173,7 @@ Status ReadTableDef(const JetFile& file, const TextDecoder& text, uint32_t tdef_
   return Status::OK();
 }
 
-Status ListDataPages(const JetFile& file, const TableDef& table, std::vector<uint32_t>* pages) {
+Status ListMappedPages(const JetFile& file, const TableDef& table, std::vector<uint32_t>* pages) {
   pages->clear();
   std::string map_page;
   std::string_view map;
@@ -209,27 +209,39 @@ Status ListDataPages(const JetFile& file, const TableDef& table, std::vector<uin
       }
     }
   }
-  // Every page the map names must be there and be one of the table's data
-  // pages: a page cut off the file, or damaged into another kind or owner,
-  // would otherwise take its rows with it unnoticed.
-  std::string page;
+  // Every page the map names must be there (and, as its reader checks, be
+  // one of the table's data pages): a page cut off the file, or damaged into
+  // another kind or owner, would otherwise take its rows with it unnoticed.
   for (uint64_t p : candidates) {
     if (p >= file.page_count()) {
       return TdefError(table.tdef_page, "its owned-pages map names page " + std::to_string(p) +
                                             ", past the end of the file (" +
                                             std::to_string(file.page_count()) + " pages)");
     }
-    HERBAL_RETURN_IF_ERROR(file.ReadPage(static_cast<uint32_t>(p), &page));
-    const uint8_t type = static_cast<uint8_t>(page[0]);
-    const uint32_t owner = GetU32(page.data() + jet::kDataOwner);
-    if (type != jet::kPageTypeData || owner != table.tdef_page) {
-      return TdefError(
-          table.tdef_page,
-          "its owned-pages map names page " + std::to_string(p) +
-              ", which is not one of its data pages (page type " + std::to_string(type) +
-              (type == jet::kPageTypeData ? ", owner " + std::to_string(owner) : "") + ")");
-    }
     pages->push_back(static_cast<uint32_t>(p));
+  }
+  return Status::OK();
+}
+
+Status CheckDataPage(const TableDef& table, uint32_t page_no, std::string_view page) {
+  const uint8_t type = static_cast<uint8_t>(page[0]);
+  const uint32_t owner = GetU32(page.data() + jet::kDataOwner);
+  if (type != jet::kPageTypeData || owner != table.tdef_page) {
+    return TdefError(table.tdef_page,
+                     "its owned-pages map names page " + std::to_string(page_no) +
+                         ", which is not one of its data pages (page type " + std::to_string(type) +
+                         (type == jet::kPageTypeData ? ", owner " + std::to_string(owner) : "") +
+                         ")");
+  }
+  return Status::OK();
+}
+
+Status ListDataPages(const JetFile& file, const TableDef& table, std::vector<uint32_t>* pages) {
+  HERBAL_RETURN_IF_ERROR(ListMappedPages(file, table, pages));
+  std::string page;
+  for (uint32_t p : *pages) {
+    HERBAL_RETURN_IF_ERROR(file.ReadPage(p, &page));
+    HERBAL_RETURN_IF_ERROR(CheckDataPage(table, p, page));
   }
   return Status::OK();
 }

@@ -7,6 +7,7 @@
 #define HERBAL_DRIVER_CORE_TABLE_DEFINITION_H_
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "common/status.h"
@@ -20,6 +21,17 @@ namespace herbal::driver {
 // left to the caller). Corruption "damaged Access file: ..." naming the page.
 herbal::Status ReadTableDef(const JetFile& file, const jet::TextDecoder& text, uint32_t tdef_page,
                             jet::TableDef* out);
+
+// Lists the pages the owned-pages map of `table` names, in ascending order,
+// without reading them. Corruption "damaged Access file: ..." when the map
+// names a page past the end of the file. A reader must check each page with
+// CheckDataPage before it uses it.
+herbal::Status ListMappedPages(const JetFile& file, const jet::TableDef& table,
+                               std::vector<uint32_t>* pages);
+
+// Corruption "damaged Access file: ..." naming the page unless `page` (page
+// `page_no`) is a data page of `table`.
+herbal::Status CheckDataPage(const jet::TableDef& table, uint32_t page_no, std::string_view page);
 
 // Lists the data pages of `table` in ascending order, as its owned-pages map
 // states them. Corruption "damaged Access file: ..." naming the page when the

@@ -246,7 +246,11 @@ int BestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
       continue;
     }
     info->aConstraintUsage[i].argvIndex = ++argv_index;
-    info->aConstraintUsage[i].omit = 0;
+    // Under the column's own collation the index answers exactly what
+    // SQLite would (xFilter compares a number as its text, as TEXT affinity
+    // has SQLite do); under another one it only narrows and SQLite checks.
+    info->aConstraintUsage[i].omit =
+        collation == nullptr || sqlite3_stricmp(collation, kCollationName) == 0;
     plan.equal.push_back(c.iColumn);
     estimate = std::max(1.0, estimate / 10);
   }
@@ -292,64 +296,80 @@ std::u16string_view TextOf(sqlite3_value* value) {
 
 // Orders `rows` by the plan's ORDER BY terms as SQLite would: NULL first,
 // numbers numerically, text by collation keys, other text and bytes as
-// stored; DESC reverses a term.
+// stored; DESC reverses a term. Each row's keys are looked up once.
 void SortRows(const Vtab& v, const Plan& plan, TableData* table, std::vector<uint32_t>* rows) {
   struct Term {
     size_t column;
     bool descending;
     Kind kind;
     const std::vector<std::string>* keys = nullptr;  // kText
-    std::vector<double> numbers;                     // by position in *rows
   };
   std::vector<Term> terms;
   for (auto [column, descending] : plan.order) {
-    Term t{static_cast<size_t>(column), descending, KindOf(v.types[column]), nullptr, {}};
+    Term t{static_cast<size_t>(column), descending, KindOf(v.types[column]), nullptr};
     if (t.kind == Kind::kText) t.keys = &table->SortKeys(t.column);
-    if (t.kind == Kind::kInteger || t.kind == Kind::kBoolean || t.kind == Kind::kReal) {
-      t.numbers.resize(rows->size());
-      for (size_t i = 0; i < rows->size(); ++i) {
-        const Cell& cell = table->Value((*rows)[i], t.column);
-        double x = ParseNumber<double>(cell.text).value_or(0);
-        // Yes is -1 in SQL, so it sorts before No.
-        t.numbers[i] = t.kind == Kind::kBoolean ? (x != 0 ? -1 : 0) : x;
+    terms.push_back(t);
+  }
+  // One key per row and term: a number, or the text or bytes to compare.
+  struct Key {
+    bool null;
+    double number;
+    const std::string* bytes;
+    const std::u16string* text;
+  };
+  const size_t n = rows->size();
+  std::vector<Key> keys(n * terms.size());
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t row = (*rows)[i];
+    for (size_t k = 0; k < terms.size(); ++k) {
+      const Term& t = terms[k];
+      const Cell& cell = table->Value(row, t.column);
+      Key& key = keys[i * terms.size() + k];
+      key = {cell.is_null, 0, nullptr, nullptr};
+      if (cell.is_null) continue;
+      switch (t.kind) {
+        case Kind::kText:
+          key.bytes = &(*t.keys)[row];
+          break;
+        case Kind::kInteger:
+        case Kind::kReal:
+          key.number = ParseNumber<double>(cell.text).value_or(0);
+          break;
+        case Kind::kBoolean:
+          // Yes is -1 in SQL, so it sorts before No.
+          key.number = cell.text == u"0" ? 0 : -1;
+          break;
+        case Kind::kPlainText:
+          key.text = &cell.text;
+          break;
+        case Kind::kBlob:
+          key.bytes = &cell.bytes;
+          break;
       }
     }
-    terms.push_back(std::move(t));
   }
-  std::vector<uint32_t> order(rows->size());
+  std::vector<uint32_t> order(n);
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    const uint32_t ra = (*rows)[a], rb = (*rows)[b];
-    for (const Term& t : terms) {
-      const Cell& x = table->Value(ra, t.column);
-      const Cell& y = table->Value(rb, t.column);
+    for (size_t k = 0; k < terms.size(); ++k) {
+      const Key& x = keys[a * terms.size() + k];
+      const Key& y = keys[b * terms.size() + k];
       int c = 0;
-      if (x.is_null || y.is_null) {
-        c = x.is_null == y.is_null ? 0 : (x.is_null ? -1 : 1);
+      if (x.null || y.null) {
+        c = x.null == y.null ? 0 : (x.null ? -1 : 1);
+      } else if (x.bytes != nullptr) {
+        c = x.bytes->compare(*y.bytes);
+      } else if (x.text != nullptr) {
+        c = x.text->compare(*y.text);
       } else {
-        switch (t.kind) {
-          case Kind::kText:
-            c = (*t.keys)[ra].compare((*t.keys)[rb]);
-            break;
-          case Kind::kInteger:
-          case Kind::kBoolean:
-          case Kind::kReal:
-            c = t.numbers[a] < t.numbers[b] ? -1 : (t.numbers[a] > t.numbers[b] ? 1 : 0);
-            break;
-          case Kind::kPlainText:
-            c = x.text.compare(y.text);
-            break;
-          case Kind::kBlob:
-            c = x.bytes.compare(y.bytes);
-            break;
-        }
+        c = x.number < y.number ? -1 : (x.number > y.number ? 1 : 0);
       }
-      if (c != 0) return t.descending ? c > 0 : c < 0;
+      if (c != 0) return terms[k].descending ? c > 0 : c < 0;
     }
     return false;
   });
-  std::vector<uint32_t> sorted(rows->size());
-  for (size_t i = 0; i < order.size(); ++i) sorted[i] = (*rows)[order[i]];
+  std::vector<uint32_t> sorted(n);
+  for (size_t i = 0; i < n; ++i) sorted[i] = (*rows)[order[i]];
   *rows = std::move(sorted);
 }
 
@@ -379,20 +399,22 @@ int Filter(sqlite3_vtab_cursor* base, int, const char* idx_str, int argc, sqlite
 
   const Collation& collation = v.source->file->collation();
   const std::vector<uint32_t>* narrowest = nullptr;
+  size_t narrowest_term = 0;
   bool none = false;
+  std::vector<std::string> keys(plan.equal.size());
   for (size_t i = 0; i < plan.equal.size() && static_cast<int>(i) < argc; ++i) {
-    switch (sqlite3_value_type(argv[i])) {
-      case SQLITE_NULL:
-        none = true;  // "= NULL" holds for no row
-        break;
-      case SQLITE_TEXT: {
-        const std::vector<uint32_t>& rows = table->RowsEqualTo(static_cast<size_t>(plan.equal[i]),
-                                                               collation.SortKey(TextOf(argv[i])));
-        if (narrowest == nullptr || rows.size() < narrowest->size()) narrowest = &rows;
-        break;
-      }
-      default:
-        break;  // a number compares by SQLite's affinity rules: SQLite checks each row
+    const int type = sqlite3_value_type(argv[i]);
+    if (type == SQLITE_NULL || type == SQLITE_BLOB) {
+      none = true;  // "= NULL" holds for no row, nor does text equal bytes
+      continue;
+    }
+    // Text, or a number as the text SQLite compares it as.
+    keys[i] = collation.SortKey(TextOf(argv[i]));
+    const std::vector<uint32_t>& rows =
+        table->RowsEqualTo(static_cast<size_t>(plan.equal[i]), keys[i]);
+    if (narrowest == nullptr || rows.size() < narrowest->size()) {
+      narrowest = &rows;
+      narrowest_term = i;
     }
   }
   cursor.position = 0;
@@ -401,7 +423,17 @@ int Filter(sqlite3_vtab_cursor* base, int, const char* idx_str, int argc, sqlite
   if (none) {
     cursor.count = 0;
   } else if (narrowest != nullptr) {
-    cursor.rows = *narrowest;
+    // SQLite leaves the equalities to the table: every one must hold.
+    cursor.rows.reserve(narrowest->size());
+    for (uint32_t row : *narrowest) {
+      bool all = true;
+      for (size_t i = 0; all && i < plan.equal.size(); ++i) {
+        if (i == narrowest_term) continue;
+        const size_t column = static_cast<size_t>(plan.equal[i]);
+        all = !table->Value(row, column).is_null && table->SortKeys(column)[row] == keys[i];
+      }
+      if (all) cursor.rows.push_back(row);
+    }
     cursor.count = cursor.rows.size();
   } else if (plan.order.empty()) {
     cursor.all_rows = true;
@@ -477,7 +509,11 @@ void Emit(sqlite3_context* context, const Cell& cell, ColumnType type, bool stab
     case Kind::kPlainText:
       break;
   }
-  sqlite3_result_text16(context, cell.text.data(), static_cast<int>(cell.text.size() * 2),
+  // A length of -1 tells SQLite the text ends with a NUL (the string's own),
+  // so it need not copy it to add one; text holding a NUL gives its length.
+  const bool terminated = stable && cell.text.find(u'\0') == std::u16string::npos;
+  sqlite3_result_text16(context, cell.text.data(),
+                        terminated ? -1 : static_cast<int>(cell.text.size() * 2),
                         stable ? SQLITE_STATIC : SQLITE_TRANSIENT);
 }
 
