@@ -413,10 +413,41 @@ TEST_F(DriverManagerTest, CatalogInfoAndCursorRequests) {
             SQL_SUCCESS);
   EXPECT_STREQ(reinterpret_cast<char*>(quote), "`");
   QueryResult counted = client.Query("SELECT COUNT(*) FROM `EH_QORVA_CONTENT` WHERE `TYPE` = ?",
-                                     {testing::Value("解表药")}, Api::kAnsi);
+                                     {testing::Value("解表药")}, Api::kWide);
   ASSERT_EQ(counted.rc, SQL_SUCCESS) << counted.diag.message;
   ASSERT_EQ(counted.rows.size(), 1u);
   EXPECT_NE(counted.rows[0][0], testing::Value("0"));
+
+  // Scalar functions SQLGetInfo reports run through their ODBC escape.
+  struct FunctionCase {
+    SQLUSMALLINT info;
+    SQLUINTEGER bit;
+    const char* sql;
+    const char* value;
+  };
+  const FunctionCase functions[] = {
+      {SQL_STRING_FUNCTIONS, SQL_FN_STR_UCASE, "SELECT {fn UCASE('ab')}", "AB"},
+      {SQL_STRING_FUNCTIONS, SQL_FN_STR_LOCATE, "SELECT {fn LOCATE('c', 'abc')}", "3"},
+      {SQL_STRING_FUNCTIONS, SQL_FN_STR_SUBSTRING, "SELECT {fn SUBSTRING('甘草片', 2, 1)}", "草"},
+      {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_MOD, "SELECT {fn MOD(7, 3)}", "1"},
+      {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_TRUNCATE, "SELECT {fn TRUNCATE(2.567, 1)}", "2.5"},
+      {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_DAYOFWEEK, "SELECT {fn DAYOFWEEK({d '2024-01-07'})}", "1"},
+      {SQL_TIMEDATE_ADD_INTERVALS, SQL_FN_TSI_MONTH,
+       "SELECT {fn TIMESTAMPADD(SQL_TSI_MONTH, 1, {ts '2024-01-31 08:00:00'})}",
+       "2024-02-29 08:00:00"},
+      {SQL_SYSTEM_FUNCTIONS, SQL_FN_SYS_IFNULL, "SELECT {fn IFNULL(NULL, 'x')}", "x"},
+      {SQL_CONVERT_FUNCTIONS, SQL_FN_CVT_CONVERT, "SELECT {fn CONVERT('42', SQL_INTEGER)} + 1",
+       "43"},
+  };
+  for (const FunctionCase& f : functions) {
+    SQLUINTEGER bits = 0;
+    ASSERT_EQ(SQLGetInfo(client.dbc(), f.info, &bits, sizeof bits, nullptr), SQL_SUCCESS);
+    EXPECT_TRUE(bits & f.bit) << f.sql;
+    QueryResult r = client.Query(f.sql, {}, Api::kWide);
+    ASSERT_EQ(r.rc, SQL_SUCCESS) << f.sql << ": " << r.diag.message;
+    ASSERT_EQ(r.rows.size(), 1u) << f.sql;
+    EXPECT_EQ(r.rows[0][0], testing::Value(f.value)) << f.sql;
+  }
 
   SQLHSTMT stmt;
   ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, client.dbc(), &stmt), SQL_SUCCESS);

@@ -20,8 +20,37 @@ struct InfoRow {
   const char* text;
 };
 
-constexpr SQLUINTEGER kCharConversions = SQL_CVT_CHAR | SQL_CVT_VARCHAR | SQL_CVT_LONGVARCHAR |
-                                         SQL_CVT_WCHAR | SQL_CVT_WVARCHAR | SQL_CVT_WLONGVARCHAR;
+// What {fn CONVERT(value, type)} turns a value of any of these types into
+// (the Access dialect's translation of it).
+constexpr SQLUINTEGER kConversions =
+    SQL_CVT_CHAR | SQL_CVT_VARCHAR | SQL_CVT_LONGVARCHAR | SQL_CVT_WCHAR | SQL_CVT_WVARCHAR |
+    SQL_CVT_WLONGVARCHAR | SQL_CVT_BIGINT | SQL_CVT_INTEGER | SQL_CVT_SMALLINT | SQL_CVT_TINYINT |
+    SQL_CVT_BIT | SQL_CVT_DOUBLE | SQL_CVT_FLOAT | SQL_CVT_REAL | SQL_CVT_NUMERIC |
+    SQL_CVT_DECIMAL | SQL_CVT_DATE | SQL_CVT_TIME | SQL_CVT_TIMESTAMP;
+
+// The ODBC scalar functions that {fn ...} reaches.
+constexpr SQLUINTEGER kStringFunctions =
+    SQL_FN_STR_ASCII | SQL_FN_STR_CHAR | SQL_FN_STR_CHAR_LENGTH | SQL_FN_STR_CHARACTER_LENGTH |
+    SQL_FN_STR_CONCAT | SQL_FN_STR_INSERT | SQL_FN_STR_LCASE | SQL_FN_STR_LEFT | SQL_FN_STR_LENGTH |
+    SQL_FN_STR_LOCATE | SQL_FN_STR_LOCATE_2 | SQL_FN_STR_LTRIM | SQL_FN_STR_OCTET_LENGTH |
+    SQL_FN_STR_POSITION | SQL_FN_STR_REPEAT | SQL_FN_STR_REPLACE | SQL_FN_STR_RIGHT |
+    SQL_FN_STR_RTRIM | SQL_FN_STR_SPACE | SQL_FN_STR_SUBSTRING | SQL_FN_STR_UCASE;
+constexpr SQLUINTEGER kNumericFunctions =
+    SQL_FN_NUM_ABS | SQL_FN_NUM_ACOS | SQL_FN_NUM_ASIN | SQL_FN_NUM_ATAN | SQL_FN_NUM_ATAN2 |
+    SQL_FN_NUM_CEILING | SQL_FN_NUM_COS | SQL_FN_NUM_COT | SQL_FN_NUM_DEGREES | SQL_FN_NUM_EXP |
+    SQL_FN_NUM_FLOOR | SQL_FN_NUM_LOG | SQL_FN_NUM_LOG10 | SQL_FN_NUM_MOD | SQL_FN_NUM_PI |
+    SQL_FN_NUM_POWER | SQL_FN_NUM_RADIANS | SQL_FN_NUM_RAND | SQL_FN_NUM_ROUND | SQL_FN_NUM_SIGN |
+    SQL_FN_NUM_SIN | SQL_FN_NUM_SQRT | SQL_FN_NUM_TAN | SQL_FN_NUM_TRUNCATE;
+constexpr SQLUINTEGER kTimeDateFunctions =
+    SQL_FN_TD_CURRENT_DATE | SQL_FN_TD_CURRENT_TIME | SQL_FN_TD_CURRENT_TIMESTAMP |
+    SQL_FN_TD_CURDATE | SQL_FN_TD_CURTIME | SQL_FN_TD_DAYNAME | SQL_FN_TD_DAYOFMONTH |
+    SQL_FN_TD_DAYOFWEEK | SQL_FN_TD_DAYOFYEAR | SQL_FN_TD_EXTRACT | SQL_FN_TD_HOUR |
+    SQL_FN_TD_MINUTE | SQL_FN_TD_MONTH | SQL_FN_TD_MONTHNAME | SQL_FN_TD_NOW | SQL_FN_TD_QUARTER |
+    SQL_FN_TD_SECOND | SQL_FN_TD_TIMESTAMPADD | SQL_FN_TD_TIMESTAMPDIFF | SQL_FN_TD_WEEK |
+    SQL_FN_TD_YEAR;
+constexpr SQLUINTEGER kTimeDateIntervals = SQL_FN_TSI_SECOND | SQL_FN_TSI_MINUTE | SQL_FN_TSI_HOUR |
+                                           SQL_FN_TSI_DAY | SQL_FN_TSI_WEEK | SQL_FN_TSI_MONTH |
+                                           SQL_FN_TSI_QUARTER | SQL_FN_TSI_YEAR;
 
 constexpr InfoRow kInfo[] = {
     {SQL_DRIVER_NAME, Kind::kText, 0, "libherbalaccessodbc.so"},
@@ -98,36 +127,37 @@ constexpr InfoRow kInfo[] = {
     {SQL_DEFAULT_TXN_ISOLATION, Kind::kInteger, 0, nullptr},
     {SQL_GETDATA_EXTENSIONS, Kind::kInteger, SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER | SQL_GD_BOUND,
      nullptr},
-    {SQL_CONVERT_CHAR, Kind::kInteger, kCharConversions, nullptr},
-    {SQL_CONVERT_VARCHAR, Kind::kInteger, kCharConversions, nullptr},
-    {SQL_CONVERT_LONGVARCHAR, Kind::kInteger, kCharConversions, nullptr},
-    {SQL_CONVERT_WCHAR, Kind::kInteger, kCharConversions, nullptr},
-    {SQL_CONVERT_WVARCHAR, Kind::kInteger, kCharConversions, nullptr},
-    {SQL_CONVERT_WLONGVARCHAR, Kind::kInteger, kCharConversions, nullptr},
-    {SQL_CONVERT_BIGINT, Kind::kInteger, 0, nullptr},
+    {SQL_CONVERT_CHAR, Kind::kInteger, kConversions, nullptr},
+    {SQL_CONVERT_VARCHAR, Kind::kInteger, kConversions, nullptr},
+    {SQL_CONVERT_LONGVARCHAR, Kind::kInteger, kConversions, nullptr},
+    {SQL_CONVERT_WCHAR, Kind::kInteger, kConversions, nullptr},
+    {SQL_CONVERT_WVARCHAR, Kind::kInteger, kConversions, nullptr},
+    {SQL_CONVERT_WLONGVARCHAR, Kind::kInteger, kConversions, nullptr},
+    {SQL_CONVERT_BIGINT, Kind::kInteger, kConversions, nullptr},
     {SQL_CONVERT_BINARY, Kind::kInteger, 0, nullptr},
-    {SQL_CONVERT_BIT, Kind::kInteger, 0, nullptr},
-    {SQL_CONVERT_DATE, Kind::kInteger, 0, nullptr},
-    {SQL_CONVERT_DECIMAL, Kind::kInteger, 0, nullptr},
-    {SQL_CONVERT_DOUBLE, Kind::kInteger, 0, nullptr},
-    {SQL_CONVERT_FLOAT, Kind::kInteger, 0, nullptr},
-    {SQL_CONVERT_INTEGER, Kind::kInteger, 0, nullptr},
+    {SQL_CONVERT_BIT, Kind::kInteger, kConversions, nullptr},
+    {SQL_CONVERT_DATE, Kind::kInteger, kConversions, nullptr},
+    {SQL_CONVERT_DECIMAL, Kind::kInteger, kConversions, nullptr},
+    {SQL_CONVERT_DOUBLE, Kind::kInteger, kConversions, nullptr},
+    {SQL_CONVERT_FLOAT, Kind::kInteger, kConversions, nullptr},
+    {SQL_CONVERT_INTEGER, Kind::kInteger, kConversions, nullptr},
     {SQL_CONVERT_LONGVARBINARY, Kind::kInteger, 0, nullptr},
-    {SQL_CONVERT_NUMERIC, Kind::kInteger, 0, nullptr},
-    {SQL_CONVERT_REAL, Kind::kInteger, 0, nullptr},
-    {SQL_CONVERT_SMALLINT, Kind::kInteger, 0, nullptr},
-    {SQL_CONVERT_TIME, Kind::kInteger, 0, nullptr},
-    {SQL_CONVERT_TIMESTAMP, Kind::kInteger, 0, nullptr},
-    {SQL_CONVERT_TINYINT, Kind::kInteger, 0, nullptr},
+    {SQL_CONVERT_NUMERIC, Kind::kInteger, kConversions, nullptr},
+    {SQL_CONVERT_REAL, Kind::kInteger, kConversions, nullptr},
+    {SQL_CONVERT_SMALLINT, Kind::kInteger, kConversions, nullptr},
+    {SQL_CONVERT_TIME, Kind::kInteger, kConversions, nullptr},
+    {SQL_CONVERT_TIMESTAMP, Kind::kInteger, kConversions, nullptr},
+    {SQL_CONVERT_TINYINT, Kind::kInteger, kConversions, nullptr},
     {SQL_CONVERT_VARBINARY, Kind::kInteger, 0, nullptr},
     {SQL_CONVERT_GUID, Kind::kInteger, 0, nullptr},
-    {SQL_CONVERT_FUNCTIONS, Kind::kInteger, 0, nullptr},
-    {SQL_NUMERIC_FUNCTIONS, Kind::kInteger, 0, nullptr},
-    {SQL_STRING_FUNCTIONS, Kind::kInteger, 0, nullptr},
-    {SQL_SYSTEM_FUNCTIONS, Kind::kInteger, 0, nullptr},
-    {SQL_TIMEDATE_FUNCTIONS, Kind::kInteger, 0, nullptr},
-    {SQL_TIMEDATE_ADD_INTERVALS, Kind::kInteger, 0, nullptr},
-    {SQL_TIMEDATE_DIFF_INTERVALS, Kind::kInteger, 0, nullptr},
+    {SQL_CONVERT_FUNCTIONS, Kind::kInteger, SQL_FN_CVT_CONVERT | SQL_FN_CVT_CAST, nullptr},
+    {SQL_NUMERIC_FUNCTIONS, Kind::kInteger, kNumericFunctions, nullptr},
+    {SQL_STRING_FUNCTIONS, Kind::kInteger, kStringFunctions, nullptr},
+    {SQL_SYSTEM_FUNCTIONS, Kind::kInteger,
+     SQL_FN_SYS_DBNAME | SQL_FN_SYS_IFNULL | SQL_FN_SYS_USERNAME, nullptr},
+    {SQL_TIMEDATE_FUNCTIONS, Kind::kInteger, kTimeDateFunctions, nullptr},
+    {SQL_TIMEDATE_ADD_INTERVALS, Kind::kInteger, kTimeDateIntervals, nullptr},
+    {SQL_TIMEDATE_DIFF_INTERVALS, Kind::kInteger, kTimeDateIntervals, nullptr},
     {SQL_SCROLL_OPTIONS, Kind::kInteger, SQL_SO_FORWARD_ONLY, nullptr},
     {SQL_SCROLL_CONCURRENCY, Kind::kInteger, SQL_SCCO_READ_ONLY, nullptr},
     {SQL_FETCH_DIRECTION, Kind::kInteger, SQL_FD_FETCH_NEXT, nullptr},
