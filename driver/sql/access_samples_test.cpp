@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/unicode.h"
+#include "driver/core/table_data.h"
 #include "driver/sql/engine.h"
 #include "testing/fixture_database.h"
 #include "testing/run_command.h"
@@ -141,10 +142,11 @@ TEST_P(SampleTest, MatchesMdbExport) {
   // Every table's map, the system tables' too, names only its own data
   // pages: the check that refuses a damaged page refuses no file of Access.
   std::vector<TableSchema> schemas;
-  db->Tables(&schemas);
+  db->file().Tables(&schemas);
   for (size_t i = 0; i < schemas.size(); ++i) {
     TableData* rows = nullptr;
-    Status s = db->Rows(i, &rows);
+    Status s = db->file().Rows(i, &rows);
+    if (s.ok()) s = rows->EnsureColumns({});  // reads the pages
     EXPECT_TRUE(s.ok()) << c.file << " " << Utf16ToUtf8(schemas[i].table.name) << ": "
                         << s.ToString();
   }
@@ -240,7 +242,7 @@ TEST(AccessSamples, NumericColumnsKeepTheirValuesPrecisionAndScale) {
   auto db = OpenSample("fixedNumericTestV2000.mdb");
   ASSERT_TRUE(db);
   std::vector<ColumnInfo> columns;
-  ASSERT_TRUE(db->ListColumns(u"test", &columns).ok());
+  ASSERT_TRUE(db->file().ListColumns(u"test", &columns).ok());
   ASSERT_EQ(7u, columns.size());
   for (size_t i = 1; i < columns.size(); ++i) {
     EXPECT_EQ(ColumnType::kNumeric, columns[i].type) << i;
@@ -262,11 +264,13 @@ TEST(AccessSamples, NumericColumnsKeepTheirValuesPrecisionAndScale) {
   const Case cases[] = {
       {u"col2 = ?", 1}, {u"col6 = ?", 0}, {u"col3 = ?", 0}, {u"col7 = ? AND col5 = 4", 1}};
   for (const Case& c : cases) {
-    auto found = Query(db.get(), u"SELECT col1 FROM test WHERE " + c.where, {Parameter(u"1")});
+    auto found =
+        Query(db.get(), u"SELECT col1 FROM test WHERE " + c.where, {Parameter::Text(u"1")});
     ASSERT_TRUE(found);
     EXPECT_EQ(c.rows, found->row_count()) << Utf16ToUtf8(c.where);
   }
-  auto minus_one = Query(db.get(), u"SELECT col1 FROM test WHERE col6 = ?", {Parameter(u"-1")});
+  auto minus_one =
+      Query(db.get(), u"SELECT col1 FROM test WHERE col6 = ?", {Parameter::Text(u"-1")});
   ASSERT_TRUE(minus_one);
   EXPECT_EQ(1u, minus_one->row_count());
 }
