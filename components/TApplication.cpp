@@ -14,6 +14,7 @@
 #include <thread>
 #include <typeinfo>
 
+#include "components/Accessibility.h"
 #include "components/ClassicLook.h"
 #include "components/QtText.h"
 #include "components/TImageList.h"
@@ -151,6 +152,7 @@ void TApplication::Initialize() {
   app->setQuitOnLastWindowClosed(false);
   InstallChineseTranslation(*app);
   ApplyClassicLook(*app);
+  InstallAccessibility();
   Title = ApplicationTitleFromPath(ToAnsiString(QApplication::applicationFilePath()));
   QApplication::setApplicationName(ToQString(Title));
 }

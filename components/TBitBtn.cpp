@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QPixmap>
 
+#include "components/Accessibility.h"
 #include "components/QtText.h"
 #include "components/TApplication.h"
 #include "components/TImageList.h"
@@ -16,6 +17,7 @@ TBitBtn::TBitBtn(QWidget* parent) : QPushButton(parent), TControl(this) {
 void TBitBtn::SetCaption(const AnsiString& caption) {
   caption_ = caption;
   setText(ToQString(caption));
+  setAccessibleName(AccessibleCaption(text()));
 }
 
 void TBitBtn::SetGlyph(const char* const* xpm) {

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 
+#include "components/Accessibility.h"
 #include "components/QtText.h"
 #include "components/TApplication.h"
 #include "components/TImageList.h"
@@ -20,6 +21,7 @@ TToolButton::TToolButton(TToolBar* toolbar)
 void TToolButton::SetCaption(const AnsiString& caption) {
   caption_ = caption;
   setText(ToQString(caption));
+  setAccessibleName(AccessibleCaption(text()));
   toolbar_->Realign();
 }
 

@@ -8,6 +8,7 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
+#include "components/Accessibility.h"
 #include "components/QtText.h"
 #include "components/TApplication.h"
 #include "components/TImageList.h"
@@ -171,6 +172,32 @@ TTreeView::TTreeView(QWidget* parent)
       }
     }
   });
+  // A screen reader learns that a node opened or closed (its children
+  // appear or go with it).
+  QObject::connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+    NotifyTreeNodeEvent(this, index, QAccessible::StateChanged);
+  });
+  QObject::connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+    NotifyTreeNodeEvent(this, index, QAccessible::StateChanged);
+  });
+}
+
+// QTreeView's own versions would report these moves to assistive technology
+// by Qt's numbering of the view's accessible children, which counts the
+// header; the view's accessible tree (Accessibility.h) has no header and
+// nests the nodes, so the moves are reported by node here. Otherwise they
+// do what QTreeView's do: repaint the rows involved.
+void TTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  if (previous.isValid()) viewport()->update(visualRect(previous));
+  if (current.isValid()) viewport()->update(visualRect(current));
+  if (current.isValid() && hasFocus()) NotifyTreeNodeEvent(this, current, QAccessible::Focus);
+  QAbstractItemView::currentChanged(current, previous);
+}
+
+void TTreeView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+  QAbstractItemView::selectionChanged(selected, deselected);
+  NotifyTreeNodeEvent(this, selected.indexes().value(0), QAccessible::SelectionAdd);
+  NotifyTreeNodeEvent(this, deselected.indexes().value(0), QAccessible::SelectionRemove);
 }
 
 TTreeView::~TTreeView() {

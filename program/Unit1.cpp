@@ -2,6 +2,7 @@
 
 #include "common/SysUtils.h"
 #include "components/ClassicLook.h"
+#include "components/QtText.h"
 #include "components/TApplication.h"
 #include "herbal/version.h"
 #include "program/Maker.h"
@@ -50,6 +51,7 @@ TForm1::TForm1(TObject* Owner) : TForm(Owner), connection_(std::make_unique<TADO
   ToolBar1->SetAlign(alTop);
   ToolBar1->SetButtonSize(73, 36);
   ToolBar1->SetImages(ImageList1);
+  ToolBar1->setAccessibleName(ToQString(Utf16ToGb18030(u"工具栏")));
   ToolButton1 = NewButton(ToolBar1, u"查询", 3);
   ToolButton2 = NewButton(ToolBar1, u"维护", 4);
   ToolButton3 = NewButton(ToolBar1, u"    关于    ", 6);
@@ -99,6 +101,7 @@ TForm1::TForm1(TObject* Owner) : TForm(Owner), connection_(std::make_unique<TADO
   TreeView1->SetImages(ImageList1);
   TreeView1->SetIndent(19);
   TreeView1->SetHideSelection(true);
+  TreeView1->setAccessibleName(ToQString(Utf16ToGb18030(u"药物分类")));
   TreeView1->OnClick = Bind(this, &TForm1::TreeView1Click);
   TreeView1->OnGetImageIndex = Bind(this, &TForm1::TreeView1GetImageIndex);
   TreeView1->SetAlign(alClient);
@@ -109,6 +112,7 @@ TForm1::TForm1(TObject* Owner) : TForm(Owner), connection_(std::make_unique<TADO
   Memo1->SetWordWrap(true);
   Memo1->SetScrollBars(ssNone);
   Memo1->SetText("Memo1");
+  Memo1->setAccessibleName(ToQString(Utf16ToGb18030(u"药物详情")));
   Memo1->SetAlign(alClient);
 
   ADOConnection1 = connection_.get();

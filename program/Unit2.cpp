@@ -2,6 +2,7 @@
 
 #include "common/SysUtils.h"
 #include "components/ClassicLook.h"
+#include "components/QtText.h"
 #include "program/Maker.h"
 #include "program/ProgramIcon.h"
 #include "program/pictures/close_button.xpm"
@@ -37,6 +38,7 @@ TForm2::TForm2(TObject* Owner) : TForm(Owner) {
   Memo1->SetWordWrap(true);
   Memo1->SetScrollBars(ssNone);
   Memo1->SetText(NoticeText());
+  Memo1->setAccessibleName(ToQString(herbal::Utf16ToGb18030(u"软件说明")));
 
   BitBtn1 = new TBitBtn(Panel1);
   BitBtn1->SetBounds(272, 136, 75, 25);
