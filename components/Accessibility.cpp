@@ -1,8 +1,10 @@
 #include "components/Accessibility.h"
 
+#include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <utility>
@@ -10,11 +12,13 @@
 
 #include "components/QtText.h"
 #include "components/TApplication.h"
+#include "components/TBitBtn.h"
 #include "components/TForm.h"
 #include "components/TPanel.h"
 #include "components/TRzSplitter.h"
 #include "components/TStatusBar.h"
 #include "components/TToolBar.h"
+#include "components/TToolButton.h"
 #include "components/TTreeView.h"
 
 namespace {
@@ -89,11 +93,43 @@ class StatusBarAccessible : public QAccessibleWidget {
   TStatusBar* bar_;
 };
 
+// A button. Its press action clicks it once the request has been answered:
+// a click that opens a modal dialog would otherwise keep the screen reader
+// waiting for the answer until the dialog closes.
+class ButtonAccessible : public QAccessibleWidget {
+ public:
+  explicit ButtonAccessible(QAbstractButton* button)
+      : QAccessibleWidget(button, QAccessible::PushButton) {}
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    if (Button()->isDown()) state.pressed = true;
+    return state;
+  }
+  QStringList actionNames() const override {
+    return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+  }
+  void doAction(const QString& action) override {
+    if (action != pressAction()) {
+      QAccessibleWidget::doAction(action);
+      return;
+    }
+    if (!Button()->isEnabled() || !Button()->isVisible()) return;
+    QPointer<QAbstractButton> button = Button();
+    QTimer::singleShot(0, button, [button] {
+      if (!button.isNull()) button->click();
+    });
+  }
+
+ private:
+  QAbstractButton* Button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
 class TreeViewAccessible;
 
 // One node of a tree view. It names its node by index, which becomes
 // invalid when the node goes.
-class TreeNodeAccessible : public QAccessibleInterface {
+class TreeNodeAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
  public:
   TreeNodeAccessible(TTreeView* view, const QModelIndex& index) : view_(view), index_(index) {}
 
@@ -153,6 +189,22 @@ class TreeNodeAccessible : public QAccessibleInterface {
     if (!view_->isEnabled()) state.disabled = true;
     return state;
   }
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                : nullptr;
+  }
+  // An expandable node opens and closes by its toggle action, as by its
+  // expand button.
+  QStringList actionNames() const override {
+    if (!isValid() || !view_->model()->hasChildren(index_)) return {};
+    return {toggleAction()};
+  }
+  void doAction(const QString& action) override {
+    if (action == toggleAction() && !actionNames().isEmpty())
+      view_->setExpanded(index_, !view_->isExpanded(index_));
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
   const QPersistentModelIndex& Index() const { return index_; }
 
@@ -261,6 +313,8 @@ QAccessibleInterface* Factory(const QString& /*class_name*/, QObject* object) {
   if (auto* form = dynamic_cast<TForm*>(object)) return new FormAccessible(form);
   if (auto* tree = dynamic_cast<TTreeView*>(object)) return new TreeViewAccessible(tree);
   if (auto* bar = dynamic_cast<TStatusBar*>(object)) return new StatusBarAccessible(bar);
+  if (auto* button = dynamic_cast<TToolButton*>(object)) return new ButtonAccessible(button);
+  if (auto* button = dynamic_cast<TBitBtn*>(object)) return new ButtonAccessible(button);
   if (auto* toolbar = dynamic_cast<TToolBar*>(object))
     return new ContainerAccessible(toolbar, QAccessible::ToolBar);
   if (auto* panel = dynamic_cast<TPanel*>(object))

@@ -13,7 +13,8 @@
 //   tree items nested as the nodes are: a root node is a child of the tree,
 //   a node's children are its own children while it is expanded (hidden
 //   otherwise, as on the screen). Each is named by its text and states
-//   whether it is expandable, expanded or collapsed, selected and focused.
+//   whether it is expandable, expanded or collapsed, selected and focused;
+//   an expandable one has the toggle action, which opens or closes it.
 //
 // Qt 6.4 itself cannot say more: its AT-SPI bridge reports a tree item's
 // role as a table cell and has no way to report a level other than the
@@ -23,7 +24,9 @@
 //
 // A button is named by its caption without the blanks around it (which
 // only pad it on the screen) and without its access-key markers (SetCaption
-// of TToolButton and TBitBtn name them so).
+// of TToolButton and TBitBtn name them so). Pressed through assistive
+// technology it clicks after the request has been answered, so that a click
+// that opens a modal dialog does not hold the screen reader until it closes.
 //
 // InstallAccessibility() makes Qt use these interfaces; TApplication's
 // Initialize calls it. Installing twice does nothing more.

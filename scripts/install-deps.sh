@@ -17,6 +17,7 @@ packages=(
   python3-pyodbc
   fonts-noto-cjk fonts-arphic-uming libfontconfig-dev
   xvfb xauth
+  at-spi2-core python3-pyatspi dbus-x11
 )
 
 missing=()
