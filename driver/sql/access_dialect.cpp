@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -15,6 +16,10 @@ namespace {
 
 constexpr size_t kMaxTokenInMessage = 40;
 constexpr int kMaxDepth = 200;
+// TOP and ALL/ANY/SOME repeat parts of a statement, and nested ones repeat
+// the repeats: the translation may grow to 64 times the statement, or 1 MB.
+constexpr size_t kMinBudget = size_t{1} << 20;
+constexpr size_t kBudgetPerInputByte = 64;
 
 // The names the translation emits for Access's operators; RegisterAccessFunctions
 // defines them.
@@ -183,7 +188,8 @@ bool OnlyBlanks(std::string_view s) {
 
 class Translator {
  public:
-  explicit Translator(std::string_view sql) : sql_(sql) {}
+  explicit Translator(std::string_view sql)
+      : sql_(sql), budget_(std::max(kMinBudget, kBudgetPerInputByte * sql.size())) {}
 
   Status Run(std::string* out) {
     HERBAL_RETURN_IF_ERROR(Tokenize());
@@ -562,7 +568,7 @@ class Translator {
                              " \"__value\") IS ";
     *out += "CASE WHEN " + rows + (all ? "0" : "1") + ") THEN " + (all ? "0" : "1") + " WHEN " +
             rows + "NULL) THEN NULL ELSE " + (all ? "1" : "0") + " END";
-    return Status::OK();
+    return CheckBudget(*out);
   }
 
   Status ParseLike(std::string* out) {
@@ -1149,7 +1155,7 @@ class Translator {
     }
     HERBAL_RETURN_IF_ERROR(Assemble(cores, out));
     --depth_;
-    return Status::OK();
+    return CheckBudget(*out);
   }
 
   static constexpr unsigned kCoreEnd = kStopCompound | kStopTerminators;
@@ -1469,7 +1475,15 @@ class Translator {
     return Status::OK();
   }
 
+  Status CheckBudget(const std::string& out) const {
+    if (out.size() <= budget_) return Status::OK();
+    return Status::NotSupported(
+        "not supported by this driver: a statement whose translation for SQLite exceeds " +
+        std::to_string(budget_) + " bytes (nested TOP, ALL, ANY or SOME repeat parts of it)");
+  }
+
   std::string_view sql_;
+  const size_t budget_;
   std::vector<Token> tokens_;
   size_t index_ = 0;
   int depth_ = 0;

@@ -230,6 +230,13 @@ TEST(AccessDialectTest, DeepNestingIsRefusedNotOverflowed) {
   Status status = TranslateAccessSql(sql, &out);
   EXPECT_EQ(Status::Code::kSyntaxError, status.code());
   EXPECT_NE(std::string::npos, status.message().find("nested too deeply")) << status.ToString();
+  // Each TOP repeats its SELECT; nested ones would double the text at each
+  // level. The translation stops at 64 times the statement (or 1 MB).
+  std::string nested = "SELECT TOP 1 a FROM t ORDER BY a";
+  for (int i = 0; i < 30; ++i) nested = "SELECT TOP 1 a FROM (" + nested + ") ORDER BY a";
+  status = TranslateAccessSql(nested, &out);
+  EXPECT_EQ(Status::Code::kNotSupported, status.code()) << status.ToString();
+  EXPECT_NE(std::string::npos, status.message().find("exceeds 1048576 bytes")) << status.ToString();
   std::string unary = "SELECT ";
   for (int i = 0; i < 5000; ++i) unary += "- ";
   unary += "1";
