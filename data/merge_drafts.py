@@ -1,10 +1,16 @@
 #!/usr/bin/python3
 """Merges herb drafts into EH_QORVA_CONTENT.csv, in the order of the categories
-in EH_QORVA_TYPE.csv and, within a category, in the order of the drafts.
+in EH_QORVA_TYPE.csv, within a category in the textbook order of its
+subcategories (check_content.SUBCATEGORIES) and, within a subcategory, in the
+order of the drafts.
 Usage: merge_drafts.py <EH_QORVA_TYPE.csv> <out.csv> <draft.csv>...
 """
 import csv
+import os
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from check_content import SUBCATEGORIES  # noqa: E402
 
 
 def main(type_path, out_path, drafts):
@@ -20,7 +26,12 @@ def main(type_path, out_path, drafts):
             sys.exit(f"{path}: header differs from {drafts[0]}")
         rows.extend(table[1:])
     rank = {name: i for i, name in enumerate(order)}
-    rows.sort(key=lambda row: rank.get(row[0], len(order)))  # stable: keeps draft order
+    def subcategory(row):
+        subs = SUBCATEGORIES.get(row[0], [])
+        return subs.index(row[2]) if row[2] in subs else len(subs)
+
+    # Stable: keeps the draft order within a subcategory.
+    rows.sort(key=lambda row: (rank.get(row[0], len(order)), subcategory(row)))
     with open(out_path, "w", encoding="utf-8", newline="") as f:
         writer = csv.writer(f, lineterminator="\n")
         writer.writerow(header)
