@@ -638,6 +638,21 @@ SQLRETURN WriteCell(const driver::Cell& cell, const driver::ColumnInfo& column,
     return SQL_SUCCESS;
   }
 
+  // Text that fits the buffer whole goes there directly, without the copy a
+  // value returned in pieces needs.
+  if (c_type == SQL_C_WCHAR && !IsBytes(column.type) && (!chunk || !chunk->started) &&
+      target != nullptr && buffer_length >= 0 &&
+      (cell.text.size() + 1) * sizeof(SQLWCHAR) <= static_cast<size_t>(buffer_length)) {
+    const size_t bytes = cell.text.size() * sizeof(SQLWCHAR);
+    std::memcpy(target, cell.text.data(), bytes);
+    std::memset(static_cast<char*>(target) + bytes, 0, sizeof(SQLWCHAR));
+    if (indicator != nullptr) *indicator = static_cast<SQLLEN>(bytes);
+    if (chunk) {
+      chunk->started = true;
+      chunk->finished = true;
+    }
+    return SQL_SUCCESS;
+  }
   if (c_type == SQL_C_CHAR || c_type == SQL_C_WCHAR || c_type == SQL_C_BINARY) {
     if (!chunk || !chunk->started) {
       ChunkState fresh;
