@@ -6,8 +6,11 @@
 #   bench/compare_driver.sh [COMMIT] [driver_bench options, e.g. --herbs 20000]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-commit=${1:-}
-if [ -n "$commit" ]; then shift; fi
+commit=""
+if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then
+  commit=$1
+  shift
+fi
 if [ -z "$commit" ]; then
   first=$(git log --diff-filter=A --format=%H -- driver/sql/engine.cpp | tail -1)
   commit=$(git rev-parse "$first^")

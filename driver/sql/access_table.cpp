@@ -163,7 +163,12 @@ struct Cursor : sqlite3_vtab_cursor {
   std::vector<int> slot;  // column -> index in row_columns, or -1
   size_t cached_row = SIZE_MAX;
   std::vector<Cell> row_cells;
-  Cell long_cell;
+  // Memo and OLE columns the statement uses: decoded together for a row
+  // when SQLite first asks for one of them there.
+  std::vector<size_t> long_columns;
+  std::vector<int> long_slot;  // column -> index in long_columns, or -1
+  size_t cached_long_row = SIZE_MAX;
+  std::vector<Cell> long_cells;
 
   uint32_t row() const { return all_rows ? static_cast<uint32_t>(position) : rows[position]; }
 };
@@ -459,6 +464,15 @@ int Filter(sqlite3_vtab_cursor* base, int, const char* idx_str, int argc, sqlite
     cursor.slot[cursor.row_columns[i]] = static_cast<int>(i);
   }
   cursor.cached_row = SIZE_MAX;
+  cursor.long_columns.clear();
+  cursor.long_slot.assign(v.types.size(), -1);
+  for (size_t c = 0; c < v.types.size(); ++c) {
+    if (IsLong(v.types[c]) && ((plan.used >> std::min<size_t>(c, 63)) & 1)) {
+      cursor.long_slot[c] = static_cast<int>(cursor.long_columns.size());
+      cursor.long_columns.push_back(c);
+    }
+  }
+  cursor.cached_long_row = SIZE_MAX;
   return SQLITE_OK;
 }
 
@@ -539,14 +553,20 @@ int Column(sqlite3_vtab_cursor* base, sqlite3_context* context, int column) {
     }
     cell = &cursor.row_cells[static_cast<size_t>(cursor.slot[c])];
   } else {
-    std::vector<Cell> one;
-    Status s = table->DecodeRow(row, {c}, &one);
-    if (!s.ok()) {
-      sqlite3_result_error(context, s.message().c_str(), -1);
-      return Fail(&v, s);
+    if (cursor.long_slot[c] < 0) {  // a column colUsed did not name
+      cursor.long_slot[c] = static_cast<int>(cursor.long_columns.size());
+      cursor.long_columns.push_back(c);
+      cursor.cached_long_row = SIZE_MAX;
     }
-    cursor.long_cell = std::move(one[0]);
-    cell = &cursor.long_cell;
+    if (cursor.cached_long_row != row) {
+      Status s = table->DecodeRow(row, cursor.long_columns, &cursor.long_cells);
+      if (!s.ok()) {
+        sqlite3_result_error(context, s.message().c_str(), -1);
+        return Fail(&v, s);
+      }
+      cursor.cached_long_row = row;
+    }
+    cell = &cursor.long_cells[static_cast<size_t>(cursor.long_slot[c])];
   }
   Emit(context, *cell, v.types[c], stable, v.source);
   return SQLITE_OK;

@@ -12,9 +12,10 @@
 // core's index on collation keys; ORDER BY on the table's own columns is done
 // by the table (collation keys for text, numbers numerically, NULL first);
 // SQLite still checks every constraint itself, so a plan only narrows.
-// Memo and OLE values are decoded only for the rows whose value SQLite asks
-// for; other columns a query uses are decoded once for every row when more
-// than a few hundred rows are read, else row by row.
+// Memo and OLE values are decoded only for the rows whose values SQLite asks
+// for (all that the statement uses at once, for such a row); other columns a
+// query uses are decoded once for every row when more than a few hundred rows
+// are read, else row by row.
 #ifndef HERBAL_DRIVER_SQL_ACCESS_TABLE_H_
 #define HERBAL_DRIVER_SQL_ACCESS_TABLE_H_
 
