@@ -16,8 +16,9 @@ packages=(
   libsqliteodbc sqlite3 libsqlite3-dev
   python3-pyodbc
   fonts-noto-cjk fonts-arphic-uming libfontconfig-dev
-  xvfb xauth
+  xvfb xauth openbox xdotool imagemagick
   at-spi2-core python3-pyatspi dbus-x11
+  dpkg-dev fakeroot file desktop-file-utils appstream lintian man-db
 )
 
 missing=()
