@@ -14,7 +14,8 @@ packages=(
   unixodbc unixodbc-dev odbcinst
   libicu-dev
   libsqliteodbc sqlite3 libsqlite3-dev
-  python3-pyodbc
+  python3-pyodbc python3-pandas
+  libreoffice-base-nogui python3-uno
   fonts-noto-cjk fonts-arphic-uming libfontconfig-dev
   xvfb xauth openbox xdotool imagemagick
   at-spi2-core python3-pyatspi dbus-x11
