@@ -143,7 +143,8 @@ TEST_F(ShippedClientsTest, Isql) {
   CommandResult run = RunClient({"isql", "-b", "-v", "-d|", kDataSource},
                                 "SELECT * FROM 没有这个表\n", {"LC_ALL=C.UTF-8"});
   EXPECT_EQ(run.out, "[S0002][Herbal][Access Driver]no such table: 没有这个表\n") << run.err;
-  EXPECT_EQ(run.err, "[ISQL]ERROR: Could not SQLPrepare\n");
+  // (under the sanitizers their runtime's warnings come first)
+  EXPECT_TRUE(run.err.ends_with("[ISQL]ERROR: Could not SQLPrepare\n")) << run.err;
 }
 
 }  // namespace
