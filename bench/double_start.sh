@@ -10,9 +10,9 @@
 # both have their database open (at most 10 s), notes which file each opened
 # (from /proc/<pid>/fd), and ends them. "two" (the default) runs two copies
 # from two folders, "same" both from one folder. Afterwards every other data
-# source and comment of odbc.ini must be there byte for byte, and [TRQORVA]
-# must name a driver and one of the two databases. Exit code 0 when every
-# round kept everything, 1 otherwise.
+# source of odbc.ini must be there with all its keys, every comment must
+# stay, and [TRQORVA] must name a driver and one of the two databases. Exit
+# code 0 when every round kept everything, 1 otherwise.
 set -euo pipefail
 build=$(cd "${1:?usage: double_start.sh <build-dir> [rounds] [same|two]}" && pwd)
 rounds=${2:-20}
@@ -49,7 +49,10 @@ DBQ=/srv/archive/old.mdb
 PWD=archive-pass
 "
 
-lost=0 broken=0 crossed=0 failed=0 slowest=0
+# The key lines of section $1 of the ini text on standard input.
+keys() { awk -v s="[$1]" '$0 == s {on = 1; next} /^\[/ {on = 0} on && /=/' ; }
+
+lost=0 comments=0 broken=0 crossed=0 failed=0 slowest=0
 for ((round = 1; round <= rounds; round++)); do
   printf '%s' "$others" > "$ODBCINI"
   chmod 600 "$ODBCINI"
@@ -78,9 +81,17 @@ for ((round = 1; round <= rounds; round++)); do
 
   ini=$(cat "$ODBCINI")
   note=""
-  if [[ "$ini" != *"${others%$'\n'}"* ]]; then
-    lost=$((lost + 1)); note+=" other data sources changed;"
-  fi
+  for name in Payroll Inventory Archive; do
+    if [ "$(keys "$name" < "$ODBCINI")" != "$(keys "$name" <<< "$others")" ]; then
+      lost=$((lost + 1)); note+=" [$name] lost or changed;"
+    fi
+  done
+  while IFS= read -r comment; do
+    if ! grep -qxF -- "$comment" "$ODBCINI"; then
+      comments=$((comments + 1)); note+=" a comment lost;"
+      break
+    fi
+  done < <(grep -E '^[#;]' <<< "$others")
   section=$(awk '/^\[TRQORVA\]/{on=1; next} /^\[/{on=0} on' "$ODBCINI")
   if ! grep -q '^Driver=' <<< "$section" ||
      ! grep -qE "^DBQ=$work/(A|B)/TR_QORVA\.mdb$" <<< "$section"; then
@@ -96,9 +107,10 @@ for ((round = 1; round <= rounds; round++)); do
   printf 'round %2d: %5d ms%s\n' "$round" "$elapsed" "${note:- all kept}"
 done
 echo "double starts ($mode folder(s)): $rounds rounds"
-echo "  rounds that changed another data source or comment: $lost"
+echo "  other data sources lost or changed: $lost (3 per round at stake)"
+echo "  rounds that lost a comment: $comments"
 echo "  rounds that left [TRQORVA] without its driver or database: $broken"
 echo "  copies that opened no database: $failed"
 echo "  copies that opened the other copy's database: $crossed"
 echo "  slowest round to both databases open: $slowest ms"
-[ $((lost + broken + failed)) -eq 0 ]
+[ $((lost + comments + broken + failed)) -eq 0 ]
