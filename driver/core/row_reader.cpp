@@ -67,9 +67,11 @@ Status CrackRow(const JetLayout& layout, const TableDef& table, std::string_view
   if (count_size + mask_size > len) return RowError(page_no, row, "null mask outside the row");
   const uint32_t mask_at = len - mask_size;
   uint32_t row_var_cols = 0;
-  // Kept between calls: a table's rows are cracked one after another.
-  thread_local std::vector<uint32_t> var_offsets;
-  var_offsets.clear();
+  // One vector per row, not a thread_local kept between calls: the driver
+  // manager loads and unloads the driver library, and thread-local storage of
+  // an unloaded library is what LeakSanitizer's thread scan trips over.
+  std::vector<uint32_t> var_offsets;
+  var_offsets.reserve(table.num_var_cols + 1);
   uint32_t var_table_start = mask_at;  // the variable data must end before this
   if (table.num_var_cols > 0) {
     if (jet3) {
