@@ -37,10 +37,10 @@ def parse_xpm(text):
         raise XpmError(f"{len(strings) - 1 - ncolors} pixel rows, header says {height}")
     colours = {}
     for line in strings[1:1 + ncolors]:
-        key, spec = line[:cpp], line[cpp:].split()
-        if len(spec) < 2 or spec[0] != "c":
+        key, fields = line[:cpp], line[cpp:].split()
+        if len(fields) < 2 or fields[0] != "c":
             raise XpmError(f"colour line without a 'c' value: {line!r}")
-        value = spec[1]
+        value = fields[1]
         if value.lower() == "none":
             colours[key] = (0, 0, 0, 0)
         elif re.fullmatch(r"#[0-9A-Fa-f]{6}", value):
