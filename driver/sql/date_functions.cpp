@@ -65,9 +65,11 @@ bool IntervalArg(sqlite3_context* ctx, std::string_view fn, sqlite3_value* v, In
   return false;
 }
 
-// The first day of the week: 1 (Sunday, also for 0, "as the system") to 7.
-bool FirstDayArg(sqlite3_context* ctx, std::string_view fn, int argc, sqlite3_value** argv,
-                 int index, int* out) {
+// An optional "first day of the week" (1 = Sunday to 7) or "first week of the
+// year" (1 = the one with January 1, 2 = the first with four days, 3 = the
+// first full week) argument at `index`: absent or 0 means 1, as the system.
+bool FirstOfArg(sqlite3_context* ctx, std::string_view fn, int argc, sqlite3_value** argv,
+                int index, int64_t max, int* out) {
   *out = 1;
   if (argc <= index) return true;
   if (IsNull(argv[index])) {
@@ -75,26 +77,13 @@ bool FirstDayArg(sqlite3_context* ctx, std::string_view fn, int argc, sqlite3_va
     return false;
   }
   int64_t n;
-  if (!WholeArg(ctx, fn, argv[index], 0, 7, &n)) return false;
+  if (!WholeArg(ctx, fn, argv[index], 0, max, &n)) return false;
   *out = n == 0 ? 1 : static_cast<int>(n);
   return true;
 }
 
-// The first week of the year: 1 (the one with January 1, also for 0), 2 (the
-// first with four days) or 3 (the first full week).
-bool FirstWeekArg(sqlite3_context* ctx, std::string_view fn, int argc, sqlite3_value** argv,
-                  int index, int* out) {
-  *out = 1;
-  if (argc <= index) return true;
-  if (IsNull(argv[index])) {
-    Fail(ctx, fn, "invalid use of Null");
-    return false;
-  }
-  int64_t n;
-  if (!WholeArg(ctx, fn, argv[index], 0, 3, &n)) return false;
-  *out = n == 0 ? 1 : static_cast<int>(n);
-  return true;
-}
+constexpr int64_t kLastWeekday = 7;   // first day of the week: 1 (Sunday) to 7
+constexpr int64_t kLastWeekRule = 3;  // first week of the year: 1 to 3
 
 int WeekdayFrom(int64_t days, int first_day) { return (WeekdayOf(days) - first_day + 7) % 7 + 1; }
 
@@ -186,7 +175,7 @@ void DatePartFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 void Weekday(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   int first_day;
-  if (!FirstDayArg(ctx, "Weekday", argc, argv, 1, &first_day)) return;
+  if (!FirstOfArg(ctx, "Weekday", argc, argv, 1, kLastWeekday, &first_day)) return;
   if (IsNull(argv[0])) return;
   AccessDateTime d;
   if (DateArg(ctx, "Weekday", argv[0], &d)) {
@@ -275,8 +264,8 @@ void DateDiff(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   Interval interval;
   if (!IntervalArg(ctx, "DateDiff", argv[0], &interval)) return;
   int first_day, first_week;
-  if (!FirstDayArg(ctx, "DateDiff", argc, argv, 3, &first_day) ||
-      !FirstWeekArg(ctx, "DateDiff", argc, argv, 4, &first_week)) {
+  if (!FirstOfArg(ctx, "DateDiff", argc, argv, 3, kLastWeekday, &first_day) ||
+      !FirstOfArg(ctx, "DateDiff", argc, argv, 4, kLastWeekRule, &first_week)) {
     return;
   }
   if (AnyNull(3, argv)) return;
@@ -321,8 +310,8 @@ void DatePart(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   Interval interval;
   if (!IntervalArg(ctx, "DatePart", argv[0], &interval)) return;
   int first_day, first_week;
-  if (!FirstDayArg(ctx, "DatePart", argc, argv, 2, &first_day) ||
-      !FirstWeekArg(ctx, "DatePart", argc, argv, 3, &first_week)) {
+  if (!FirstOfArg(ctx, "DatePart", argc, argv, 2, kLastWeekday, &first_day) ||
+      !FirstOfArg(ctx, "DatePart", argc, argv, 3, kLastWeekRule, &first_week)) {
     return;
   }
   if (IsNull(argv[1])) return;
