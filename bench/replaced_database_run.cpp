@@ -36,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/odbc_text.h"
 #include "common/unicode.h"
 
 namespace {
@@ -50,17 +51,9 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
   std::exit(1);
 }
 
-std::u16string U(const std::string& utf8) { return herbal::Utf8ToUtf16(utf8).value_or(u"?"); }
-SQLWCHAR* W(std::u16string& s) { return reinterpret_cast<SQLWCHAR*>(s.data()); }
-
-std::string DiagText(SQLSMALLINT type, SQLHANDLE handle) {
-  SQLWCHAR state[6] = {0}, message[1024] = {0};
-  SQLINTEGER native;
-  SQLSMALLINT length;
-  SQLGetDiagRecW(type, handle, 1, state, &native, message, 1024, &length);
-  return herbal::Utf16ToUtf8(reinterpret_cast<char16_t*>(state)) + " " +
-         herbal::Utf16ToUtf8(reinterpret_cast<char16_t*>(message));
-}
+using herbal::bench::DiagText;
+using herbal::bench::U;
+using herbal::bench::W;
 
 // A query's outcome: its rows as text ("a\x1fb\x1e..."), or "error: " and
 // the diagnostic.
