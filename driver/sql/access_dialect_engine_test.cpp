@@ -1,7 +1,7 @@
 // Access's dialect and functions over a file's own columns, through the
 // engine: #date# literals and the date functions against Date/Time columns,
 // True/False against Yes/No, & with Null memos, TOP's ties on Double values,
-// [names] and ODBC escapes, on a database written by our writer.
+// [names] and ODBC escapes, Access's aggregates, on a database written by our writer.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -105,6 +105,12 @@ TEST_F(AccessDialectEngineTest, QueriesOverTheFilesColumns) {
       // Yes is -1, so it sorts before No, as in Access.
       {"SELECT DISTINCTROW 付清 FROM [Orders 2020] WHERE ID < 3 ORDER BY 1", {"1", "0"}},
       {"SELECT ID Mod 2, ID \\ 2, 2 ^ ID FROM [Orders 2020] WHERE ID = 3", {"1|1|8"}},
+      // Access's aggregates per group, in the file's row order; Last sees the Null amount.
+      {"SELECT 付清, First(ID), Last(金额), Var(金额), VarP(金额), StDevP(金额) "
+       "FROM [Orders 2020] GROUP BY 付清 ORDER BY 付清",
+       {"1|1|30|153.125|76.5625|8.75", "0|2|<NULL>|258.78125|129.390625|11.375"}},
+      {"SELECT StDev(名称) FROM [Orders 2020]",
+       {"Invalid argument: StDev: type mismatch: '麻黄' is not a number"}},
   };
   for (const Case& c : cases) EXPECT_EQ(c.expected, Query(c.sql)) << c.sql;
   EXPECT_EQ((Rows{path_ + "|admin"}), Query("SELECT {fn DATABASE()}, {fn USER()}"));

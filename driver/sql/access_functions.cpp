@@ -477,6 +477,14 @@ herbal::Status RegisterAccessFunctions(sqlite3* db, std::string_view database_na
       }
     }
   }
+  for (const internal::AggregateDef& f : internal::AggregateFunctions()) {
+    int flags = SQLITE_UTF16 | SQLITE_INNOCUOUS | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
+    if (sqlite3_create_function_v2(db, f.name, 1, flags, nullptr, nullptr, f.step, f.final,
+                                   nullptr) != SQLITE_OK) {
+      return Status::IOError(std::string("cannot register the SQL function ") + f.name + ": " +
+                             sqlite3_errmsg(db));
+    }
+  }
   // SQLite owns the name from here on, and frees it even when it fails.
   auto name = std::make_unique<std::string>(database_name);
   if (sqlite3_create_function_v2(db, "odbc_database", 0,

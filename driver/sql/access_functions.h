@@ -6,7 +6,8 @@
 // InStr, Trim, LTrim, RTrim, Space, String, Chr, Asc; Val, CStr, CInt, CLng,
 // CByte, CBool, CSng, CDbl, CDate, DateValue, TimeValue; Abs (SQLite's), Int,
 // Fix, Round, Sgn; Now, Date, Time, Year, Month, Day, Hour, Minute, Second,
-// Weekday, DateAdd, DateDiff, DatePart, DateSerial, TimeSerial; Format. It
+// Weekday, DateAdd, DateDiff, DatePart, DateSerial, TimeSerial; Format; and
+// the aggregates First, Last, StDev, StDevP, Var, VarP. It
 // also adds what the translation of the dialect calls (access_concat for &,
 // access_mod, access_intdiv, access_power) and the odbc_* functions that
 // {fn ...} escapes become (the list is in the notes of the SQL engine).
@@ -29,7 +30,12 @@
 //     serial number is accepted too); Now, Date and Time read the local
 //     clock and are the only functions not registered as deterministic;
 //   - Format writes dates and numbers with US English settings, the same
-//     settings Access reads #date# literals with.
+//     settings Access reads #date# literals with;
+//   - First and Last give the value of the first and last row of the group
+//     in the order the rows arrive, Null or not; StDev and Var are the
+//     sample standard deviation and variance (divided by n - 1, Null under
+//     2 values), StDevP and VarP the population's (divided by n, Null with
+//     no value); these four skip Null and read text as numbers.
 // A bad argument makes the statement fail with "<Function>: <reason>".
 // Returns OK, or an IOError naming the function SQLite refused to register
 // (it only does when out of memory).

@@ -22,6 +22,12 @@ class Connection {
   }
   ~Connection() { sqlite3_close(db_); }
 
+  void Exec(const char* sql) {
+    char* error = nullptr;
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(db_, sql, nullptr, nullptr, &error)) << error;
+    sqlite3_free(error);
+  }
+
   // The value of a one-value query as "type:text" (i:12, r:1.5, t:abc, null),
   // or "error:<message>".
   std::string Eval(const std::string& expr) {
@@ -378,6 +384,61 @@ TEST(AccessFunctionsTest, AccessNamesReplaceSqlitesOnlyWhereTheyCollide) {
       {"upper('a') || lower('B') || length('𠀀')", "t:Ab1"},
   };
   Check(std::begin(kCases), std::end(kCases));
+}
+
+TEST(AccessFunctionsTest, Aggregates) {
+  Connection c;
+  // Group a: 2 4 4 4 5 5 7 9 (variance 4 by n, 32/7 by n - 1); b: a Null
+  // first, then one value; c: only Null; d: numbers written as text; e: a
+  // large offset that the sum of squares would lose (variance 30 by n - 1).
+  c.Exec(
+      "CREATE TABLE t(id INTEGER PRIMARY KEY, g TEXT, x);"
+      "CREATE INDEX t_g ON t(g);"
+      "INSERT INTO t(g, x) VALUES ('a', 2), ('a', 4), ('a', 4), ('a', 4), ('a', 5), ('a', 5),"
+      " ('a', 7), ('a', 9.0), ('b', NULL), ('b', 3), ('c', NULL), ('c', NULL),"
+      " ('d', '1.5'), ('d', ' 2.5 '), ('d', 3.5),"
+      " ('e', 1000000004), ('e', 1000000007), ('e', 1000000013), ('e', 1000000016)");
+  static const Case kCases[] = {
+      {"StDev(x) FROM t WHERE g = 'a'", "r:2.1380899352994"},
+      {"Var(x) FROM t WHERE g = 'a'", "r:4.57142857142857"},
+      {"stdevp(x) FROM t WHERE g = 'a'", "r:2"},
+      {"VARP(x) FROM t WHERE g = 'a'", "r:4"},
+      {"First(x) FROM t WHERE g = 'a'", "i:2"},
+      {"Last(x) FROM t WHERE g = 'a'", "r:9"},
+      {"group_concat(g || '=' || coalesce(v, 'null'), ' ') FROM"
+       " (SELECT g, Var(x) AS v FROM t GROUP BY g ORDER BY g)",
+       "t:a=4.57142857142857 b=null c=null d=1.0 e=30.0"},
+      {"group_concat(g || '=' || coalesce(v, 'null'), ' ') FROM"
+       " (SELECT g, VarP(x) AS v FROM t GROUP BY g ORDER BY g)",
+       "t:a=4.0 b=0.0 c=null d=0.666666666666667 e=22.5"},
+      {"group_concat(g || '=' || coalesce(v, 'null'), ' ') FROM"
+       " (SELECT g, StDevP(x) AS v FROM t GROUP BY g ORDER BY g)",
+       "t:a=2.0 b=0.0 c=null d=0.816496580927726 e=4.74341649025257"},
+      {"group_concat(g || '=' || coalesce(f, 'null') || '/' || coalesce(l, 'null'), ' ') FROM"
+       " (SELECT g, First(x) AS f, Last(x) AS l FROM t GROUP BY g ORDER BY g)",
+       "t:a=2/9.0 b=null/3 c=null/null d=1.5/3.5 e=1000000004/1000000016"},
+      {"StDev(x) FROM t WHERE g = 'e'", "r:5.47722557505166"},
+      {"StDev(x) FROM t WHERE 0", "null"},
+      {"StDevP(x) FROM t WHERE 0", "null"},
+      {"First(x) FROM t WHERE 0", "null"},
+      {"Last(x) FROM t WHERE g = 'd'", "r:3.5"},
+      {"Last(x) FROM t WHERE g = 'c'", "null"},
+      {"count(*) FROM (SELECT First(x) FROM t GROUP BY g)", "i:5"},
+      // Large values: the deviations neither overflow nor vanish, the
+      // variance beyond a Double is an error.
+      {"StDev(column1) FROM (VALUES (1e300), (-1e300))", "r:1.4142135623731e+300"},
+      {"Var(column1) FROM (VALUES (1e300), (-1e300))",
+       "error:Var: overflow: the result is too large for a Double"},
+      {"StDevP(column1) FROM (VALUES (1e-300), (3e-300))", "r:1e-300"},
+      {"StDev(column1) FROM (VALUES (1), ('abc'), (3))",
+       "error:StDev: type mismatch: 'abc' is not a number"},
+      {"VarP(column1) FROM (VALUES (x'01'))",
+       "error:VarP: type mismatch: a binary value is not a number"},
+      {"Var(column1) FROM (VALUES (1e999), (1))",
+       "error:Var: overflow: the value is not a finite number"},
+      {"First(1, 2)", "prepare:wrong number of arguments to function First()"},
+  };
+  for (const Case& k : kCases) EXPECT_EQ(k.expected, c.Eval(k.expr)) << k.expr;
 }
 
 }  // namespace

@@ -36,6 +36,17 @@ std::span<const FunctionDef> TextFunctions();
 std::span<const FunctionDef> DateFunctions();
 std::span<const FunctionDef> FormatFunctions();
 
+// An aggregate of one argument: SQLite calls `step` for each row of a group,
+// then `final` once (also when a statement stops before the group's end).
+struct AggregateDef {
+  const char* name;
+  bool deterministic;
+  void (*step)(sqlite3_context*, int, sqlite3_value**);
+  void (*final)(sqlite3_context*);
+};
+
+std::span<const AggregateDef> AggregateFunctions();
+
 // A number as Access holds it: a whole number or a Double.
 struct Number {
   bool integer = true;
