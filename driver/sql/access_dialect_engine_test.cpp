@@ -9,6 +9,7 @@
 
 #include "common/unicode.h"
 #include "driver/sql/engine.h"
+#include "driver/sql/testing/result_rows.h"
 #include "testing/fixture_database.h"
 #include "testing/temp_dir.h"
 
@@ -45,16 +46,7 @@ class AccessDialectEngineTest : public ::testing::Test {
     std::unique_ptr<ResultSet> rs;
     s = st->Execute({}, {}, &rs);
     if (!s.ok()) return {s.ToString()};
-    Rows rows;
-    for (size_t r = 0; r < rs->row_count(); ++r) {
-      std::string line;
-      for (size_t c = 0; c < rs->columns().size(); ++c) {
-        const Cell& cell = rs->cell(r, c);
-        line += (c ? "|" : "") + (cell.is_null ? std::string("<NULL>") : Utf16ToUtf8(cell.text));
-      }
-      rows.push_back(line);
-    }
-    return rows;
+    return testing::ResultRows(*rs);
   }
 
   herbal::testing::TempDir dir_;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/unicode.h"
+#include "driver/sql/testing/result_rows.h"
 #include "jet/layout.h"
 #include "testing/fixture_database.h"
 #include "testing/temp_dir.h"
@@ -58,16 +59,7 @@ class EngineTest : public ::testing::Test {
     std::unique_ptr<ResultSet> rs;
     s = st->Execute(params, limits, &rs);
     if (!s.ok()) return {s.ToString()};
-    std::vector<std::string> rows;
-    for (size_t r = 0; r < rs->row_count(); ++r) {
-      std::string line;
-      for (size_t c = 0; c < rs->columns().size(); ++c) {
-        const Cell& cell = rs->cell(r, c);
-        line += (c ? "|" : "") + (cell.is_null ? std::string("<NULL>") : Utf16ToUtf8(cell.text));
-      }
-      rows.push_back(line);
-    }
-    return rows;
+    return testing::ResultRows(*rs);
   }
   // The result's columns as "name:type:size", types by their ColumnType number.
   std::string Columns(const std::u16string& sql) {
