@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/sql/access_dialect.h"
-#include "driver/sql/access_functions.h"
+#include "driver/sql/dialect/access_dialect.h"
+#include "driver/sql/functions/access_functions.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/sql/engine.h"
+#include "driver/sql/engine/engine.h"
 
 using herbal::driver::OpenOptions;
 using herbal::driver::ResultSet;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "common/unicode.h"
-#include "driver/sql/engine.h"
+#include "driver/sql/engine/engine.h"
 
 using herbal::driver::sql::Engine;
 using herbal::driver::sql::Parameter;

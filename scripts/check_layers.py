@@ -18,7 +18,8 @@ import re
 import sys
 
 # Each layer and the layers it may include, besides itself. The order of the
-# architecture: common < jet < {writer, driver/core} < driver/sql <
+# architecture: common < jet < {writer, driver/core} < driver/sql (its rooms
+# functions < dialect < engine; driver/sql/testing sees them all) <
 # driver/odbc; common < {dataaccess, components} < program; the shared test
 # fixtures, the shipped data, benchmarks and fuzz targets stand on top.
 MAY_INCLUDE = {
@@ -26,15 +27,21 @@ MAY_INCLUDE = {
     "jet": {"common"},
     "writer": {"common", "jet"},
     "driver/core": {"common", "jet"},
-    "driver/sql": {"common", "jet", "driver/core"},
-    "driver/odbc": {"common", "jet", "driver/core", "driver/sql"},
+    "driver/sql/functions": {"common", "jet"},
+    "driver/sql/dialect": {"common", "jet", "driver/sql/functions"},
+    "driver/sql/engine": {"common", "jet", "driver/core", "driver/sql/functions",
+                          "driver/sql/dialect"},
+    "driver/sql": {"common", "jet", "driver/core", "driver/sql/functions", "driver/sql/dialect",
+                   "driver/sql/engine"},
+    "driver/odbc": {"common", "jet", "driver/core", "driver/sql/engine"},
     "dataaccess": {"common"},
     "components": {"common"},
     "program": {"common", "components", "dataaccess"},
     "testing": {"common", "jet", "writer"},
     "data": {"common", "jet", "writer"},
     "bench": {"common", "jet", "writer", "components", "program", "dataaccess"},
-    "fuzz": {"common", "jet", "driver/core", "driver/sql"},
+    "fuzz": {"common", "jet", "driver/core", "driver/sql/functions", "driver/sql/dialect",
+             "driver/sql/engine"},
 }
 LAYERS = sorted(MAY_INCLUDE, key=len, reverse=True)
 SHARED_FIXTURES = "testing"

@@ -12,8 +12,8 @@ import check_layers  # noqa: E402
 CASES = [
     ("driver/core/a.cpp", '#include "writer/coding.h"',
      "driver/core/a.cpp:1: driver/core includes writer/coding.h of writer, which it may not use"),
-    ("jet/a.h", '  #  include "driver/core/engine.h"',
-     "jet/a.h:1: jet includes driver/core/engine.h of driver/core, which it may not use"),
+    ("jet/a.h", '  #  include "driver/core/database.h"',
+     "jet/a.h:1: jet includes driver/core/database.h of driver/core, which it may not use"),
     ("dataaccess/a.h", '#include "components/SysUtils.h"',
      "dataaccess/a.h:1: dataaccess includes components/SysUtils.h of components, which it may "
      "not use"),
@@ -22,9 +22,16 @@ CASES = [
      "use"),
     ("driver/core/a_test.cpp", '#include "testing/temp_dir.h"', None),
     ("driver/odbc/testing/client.h", '#include "testing/herbal_fixture.h"', None),
-    ("driver/odbc/a.cpp", '#include "driver/core/engine.h"', None),
+    ("driver/odbc/a.cpp", '#include "driver/core/database.h"', None),
     ("driver/odbc/a.cpp", '#include <writer/coding.h>', None),  # not ours: a system header
     ("program/a.cpp", '#include "dataaccess/ADODB.h"', None),
+    ("driver/sql/dialect/a.cpp", '#include "driver/sql/engine/engine.h"',
+     "driver/sql/dialect/a.cpp:1: driver/sql/dialect includes driver/sql/engine/engine.h of "
+     "driver/sql/engine, which it may not use"),
+    ("driver/sql/engine/a.cpp", '#include "driver/sql/dialect/access_dialect.h"', None),
+    ("driver/odbc/a.cpp", '#include "driver/sql/dialect/access_dialect.h"',
+     "driver/odbc/a.cpp:1: driver/odbc includes driver/sql/dialect/access_dialect.h of "
+     "driver/sql/dialect, which it may not use"),
     ("tools/a.cpp", '#include "common/status.h"',
      "tools/a.cpp: lies outside every layer; add its folder to scripts/check_layers.py"),
 ]

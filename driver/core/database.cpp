@@ -1,8 +1,9 @@
 // Database::Open and its implementation: the options the file was opened
 // with and the current snapshot of it.
+#include "driver/core/database.h"
+
 #include <memory>
 
-#include "driver/core/engine.h"
 #include "driver/core/snapshot.h"
 
 namespace herbal::driver {

@@ -12,7 +12,7 @@
 #include "common/status.h"
 #include "driver/core/catalog.h"
 #include "driver/core/collation.h"
-#include "driver/core/engine.h"
+#include "driver/core/database.h"
 #include "driver/core/jet_file.h"
 #include "driver/core/table_data.h"
 #include "driver/core/value_decoder.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "common/status.h"
-#include "driver/core/engine.h"
+#include "driver/core/database.h"
 #include "driver/core/jet_file.h"
 #include "driver/core/row_reader.h"
 #include "jet/format.h"

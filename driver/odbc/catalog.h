@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/status.h"
-#include "driver/core/engine.h"
+#include "driver/core/database.h"
 #include "driver/odbc/odbc_headers.h"
 
 namespace herbal::odbc {

@@ -9,10 +9,10 @@
 #include <mutex>
 #include <string>
 
-#include "driver/core/engine.h"
+#include "driver/core/database.h"
 #include "driver/odbc/handle.h"
 #include "driver/odbc/keyword_list.h"
-#include "driver/sql/engine.h"
+#include "driver/sql/engine/engine.h"
 
 namespace herbal::odbc {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "common/status.h"
-#include "driver/core/engine.h"
+#include "driver/core/database.h"
 #include "driver/odbc/keyword_list.h"
 
 namespace herbal::odbc {

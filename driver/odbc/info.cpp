@@ -5,7 +5,7 @@
 
 #include "common/unicode.h"
 #include "driver/odbc/environment.h"
-#include "driver/sql/read_only.h"
+#include "driver/sql/engine/read_only.h"
 #include "herbal/version.h"
 
 namespace herbal::odbc {

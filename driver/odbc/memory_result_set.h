@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/core/engine.h"
+#include "driver/core/database.h"
 
 namespace herbal::odbc {
 

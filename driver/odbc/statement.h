@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/core/engine.h"
+#include "driver/core/database.h"
 #include "driver/odbc/catalog.h"
 #include "driver/odbc/handle.h"
 #include "driver/odbc/text.h"
 #include "driver/odbc/value_conversion.h"
-#include "driver/sql/engine.h"
+#include "driver/sql/engine/engine.h"
 
 namespace herbal::odbc {
 

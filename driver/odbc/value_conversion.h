@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "driver/core/engine.h"
+#include "driver/core/database.h"
 #include "driver/odbc/diagnostics.h"
 #include "driver/odbc/odbc_headers.h"
-#include "driver/sql/engine.h"
+#include "driver/sql/engine/engine.h"
 
 namespace herbal::odbc {
 

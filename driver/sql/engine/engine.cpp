@@ -1,4 +1,4 @@
-#include "driver/sql/engine.h"
+#include "driver/sql/engine/engine.h"
 
 #include <sqlite3.h>
 
@@ -7,11 +7,11 @@
 #include <limits>
 
 #include "common/unicode.h"
-#include "driver/sql/access_dialect.h"
-#include "driver/sql/access_functions.h"
-#include "driver/sql/access_table.h"
-#include "driver/sql/access_text.h"
-#include "driver/sql/read_only.h"
+#include "driver/sql/dialect/access_dialect.h"
+#include "driver/sql/engine/access_table.h"
+#include "driver/sql/engine/access_text.h"
+#include "driver/sql/engine/read_only.h"
+#include "driver/sql/functions/access_functions.h"
 
 namespace herbal::driver::sql {
 namespace {

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <string>
 
-#include "driver/sql/function_support.h"
+#include "driver/sql/functions/function_support.h"
 
 namespace herbal::driver::sql::internal {
 namespace {

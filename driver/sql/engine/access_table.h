@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "common/status.h"
-#include "driver/core/engine.h"
+#include "driver/core/database.h"
 
 struct sqlite3;
 

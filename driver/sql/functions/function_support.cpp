@@ -1,4 +1,4 @@
-#include "driver/sql/function_support.h"
+#include "driver/sql/functions/function_support.h"
 
 #include <cmath>
 #include <cstdio>

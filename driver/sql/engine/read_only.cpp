@@ -1,4 +1,4 @@
-#include "driver/sql/read_only.h"
+#include "driver/sql/engine/read_only.h"
 
 #include <sqlite3.h>
 

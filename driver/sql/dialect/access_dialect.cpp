@@ -1,4 +1,4 @@
-#include "driver/sql/access_dialect.h"
+#include "driver/sql/dialect/access_dialect.h"
 
 #include <sqlite3.h>
 
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/unicode.h"
-#include "driver/sql/access_dates.h"
-#include "driver/sql/access_tokenizer.h"
+#include "driver/sql/dialect/access_tokenizer.h"
+#include "driver/sql/functions/access_dates.h"
 
 namespace herbal::driver::sql {
 namespace {

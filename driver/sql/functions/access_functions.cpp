@@ -1,4 +1,4 @@
-#include "driver/sql/access_functions.h"
+#include "driver/sql/functions/access_functions.h"
 
 #include <cmath>
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/sql/function_support.h"
+#include "driver/sql/functions/function_support.h"
 
 namespace herbal::driver::sql {
 namespace internal {

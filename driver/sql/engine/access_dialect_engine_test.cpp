@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/unicode.h"
-#include "driver/sql/engine.h"
-#include "driver/sql/testing/result_rows.h"
+#include "driver/sql/engine/engine.h"
+#include "driver/sql/engine/testing/result_rows.h"
 #include "testing/fixture_database.h"
 #include "testing/temp_dir.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/sql/engine.h"
+#include "driver/sql/engine/engine.h"
 #include "jet/coding.h"
 #include "jet/layout.h"
 #include "testing/access_samples.h"

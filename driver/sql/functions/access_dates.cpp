@@ -1,4 +1,4 @@
-#include "driver/sql/access_dates.h"
+#include "driver/sql/functions/access_dates.h"
 
 #include <cmath>
 #include <cstdio>

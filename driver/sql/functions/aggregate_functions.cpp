@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "driver/sql/function_support.h"
+#include "driver/sql/functions/function_support.h"
 
 namespace herbal::driver::sql::internal {
 namespace {

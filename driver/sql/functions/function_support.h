@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/sql/access_dates.h"
+#include "driver/sql/functions/access_dates.h"
 
 namespace herbal::driver::sql::internal {
 

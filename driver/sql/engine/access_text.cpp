@@ -1,4 +1,4 @@
-#include "driver/sql/access_text.h"
+#include "driver/sql/engine/access_text.h"
 
 #include <sqlite3.h>
 #include <unicode/uchar.h>

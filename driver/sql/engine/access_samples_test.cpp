@@ -12,7 +12,7 @@
 
 #include "common/unicode.h"
 #include "driver/core/table_data.h"
-#include "driver/sql/engine.h"
+#include "driver/sql/engine/engine.h"
 #include "testing/fixture_database.h"
 #include "testing/run_command.h"
 #include "testing/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "driver/sql/access_table.h"
+#include "driver/sql/engine/access_table.h"
 
 #include <sqlite3.h>
 
@@ -14,7 +14,7 @@
 #include "common/unicode.h"
 #include "driver/core/collation.h"
 #include "driver/core/table_data.h"
-#include "driver/sql/access_text.h"
+#include "driver/sql/engine/access_text.h"
 
 namespace herbal::driver::sql {
 namespace {

@@ -3,7 +3,7 @@
 // lossless text, long memos read only when asked for, typed results,
 // read-only refusals, exact error messages, passwords and re-reading a file
 // that changed on disk.
-#include "driver/sql/engine.h"
+#include "driver/sql/engine/engine.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/unicode.h"
-#include "driver/sql/testing/result_rows.h"
+#include "driver/sql/engine/testing/result_rows.h"
 #include "jet/layout.h"
 #include "testing/fixture_database.h"
 #include "testing/temp_dir.h"

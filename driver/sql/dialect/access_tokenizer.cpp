@@ -1,4 +1,4 @@
-#include "driver/sql/access_tokenizer.h"
+#include "driver/sql/dialect/access_tokenizer.h"
 
 #include <array>
 

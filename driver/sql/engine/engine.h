@@ -9,7 +9,7 @@
 //
 // What the ODBC boundary can rely on:
 // - Prepare and Execute stat the file first and read it anew when it changed
-//   (driver/core/engine.h), so a prepared statement sees the current content;
+//   (driver/core/database.h), so a prepared statement sees the current content;
 //   when the tables or columns changed it is compiled again, and fails then
 //   as Prepare would (a column that is gone: UnknownColumn).
 // - Errors and their kinds: SyntaxError for SQL that does not compile
@@ -28,7 +28,7 @@
 //   comes from its values: all integers Long (BigInt beyond 32 bits), any
 //   fraction Double, text Text (Memo beyond 255 characters), bytes Binary
 //   (OLE beyond 255). Before the first Execute such a column is Text.
-// - Cells as driver/core/engine.h renders them: integers in decimal, doubles
+// - Cells as driver/core/database.h renders them: integers in decimal, doubles
 //   in the shortest text that reads back the same (Single columns as floats),
 //   Yes/No "1"/"0", dates 'YYYY-MM-DD hh:mm:ss', text unchanged.
 // - Threading: one Engine and its statements are used by one thread at a
@@ -44,7 +44,7 @@
 #include <vector>
 
 #include "common/status.h"
-#include "driver/core/engine.h"
+#include "driver/core/database.h"
 
 namespace herbal::driver::sql {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/unicode.h"
-#include "driver/core/engine.h"
+#include "driver/core/database.h"
 
 namespace herbal::driver::sql::testing {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/sql/function_support.h"
+#include "driver/sql/functions/function_support.h"
 
 namespace herbal::driver::sql::internal {
 namespace {

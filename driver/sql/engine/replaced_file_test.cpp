@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "common/unicode.h"
-#include "driver/sql/engine.h"
+#include "driver/sql/engine/engine.h"
 #include "testing/fixture_database.h"
 #include "testing/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "driver/sql/access_dialect.h"
+#include "driver/sql/dialect/access_dialect.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/sql/access_functions.h"
+#include "driver/sql/functions/access_functions.h"
 
 namespace herbal::driver::sql {
 namespace {

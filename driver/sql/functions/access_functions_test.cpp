@@ -1,4 +1,4 @@
-#include "driver/sql/access_functions.h"
+#include "driver/sql/functions/access_functions.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <limits>
 #include <string>
 
-#include "driver/sql/function_support.h"
+#include "driver/sql/functions/function_support.h"
 
 namespace herbal::driver::sql::internal {
 namespace {
