@@ -5,6 +5,7 @@
 #include <charconv>
 #include <vector>
 
+#include "common/ascii.h"
 #include "common/gb18030.h"
 #include "common/unicode.h"
 #include "driver/odbc/odbc_headers.h"
@@ -85,7 +86,13 @@ herbal::Status ResolveDataSource(const KeywordList& connection_keys, DataSource*
       if (found) keys.Set(key, value);
     }
   }
-  for (const KeywordValue& pair : connection_keys.pairs()) keys.Set(pair.keyword, pair.value);
+  for (const KeywordValue& pair : connection_keys.pairs()) {
+    // An empty PWD= (DBD::ODBC and PHP send one when the application gives
+    // no password) means "none given", as an empty SQLConnect password
+    // does: it keeps the data source's password.
+    if (EqualsIgnoringAsciiCase(pair.keyword, "PWD") && pair.value.empty()) continue;
+    keys.Set(pair.keyword, pair.value);
+  }
 
   const std::string* dbq = keys.Find("DBQ");
   if (dbq == nullptr || dbq->empty()) {

@@ -1,6 +1,7 @@
 // What a connection needs to open an Access file, gathered from the data
 // source's keys in odbc.ini (read through the installer library) with the
-// connection string's keys taking precedence.
+// connection string's keys taking precedence; an empty PWD in the
+// connection string counts as none given (the data source's stays).
 //
 // Keys used: DBQ (the file), DefaultDir (the folder a relative DBQ is taken
 // from), PWD (the database password), CodePage (our own key: overrides the

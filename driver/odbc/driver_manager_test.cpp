@@ -274,6 +274,134 @@ TEST_F(DriverManagerTest, OutputConnectionStringConnectsAgain) {
   }
 }
 
+// Qt's QODBC (6.4) passes names, connection strings and bound QStrings with
+// lengths that count their terminating NUL; each is read up to the NUL.
+TEST_F(DriverManagerTest, LengthsThatCountTheNul) {
+  OdbcTestClient client;
+  ASSERT_TRUE(SQL_SUCCEEDED(client.Connect("DSN=HERBS", Api::kWide)));
+  SQLHSTMT stmt;
+  ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, client.dbc(), &stmt), SQL_SUCCESS);
+  auto rows = [&] {
+    size_t n = 0;
+    while (SQLFetch(stmt) == SQL_SUCCESS) ++n;
+    SQLFreeStmt(stmt, SQL_CLOSE);
+    return n;
+  };
+  SQLCHAR table[] = "EH_QORVA_CONTENT";
+  std::u16string wide_table = u"EH_QORVA_CONTENT";
+  auto* wtable = reinterpret_cast<SQLWCHAR*>(wide_table.data());
+  const SQLSMALLINT with_nul = sizeof table;  // 17
+  ASSERT_EQ(SQLTables(stmt, nullptr, 0, nullptr, 0, table, with_nul, nullptr, 0), SQL_SUCCESS);
+  EXPECT_EQ(rows(), 1u);
+  ASSERT_EQ(SQLTablesW(stmt, nullptr, 0, nullptr, 0, wtable, with_nul, nullptr, 0), SQL_SUCCESS);
+  EXPECT_EQ(rows(), 1u);
+  ASSERT_EQ(SQLColumns(stmt, nullptr, 0, nullptr, 0, table, with_nul, nullptr, 0), SQL_SUCCESS);
+  EXPECT_EQ(rows(), herbal::testing::ContentColumnNames().size());
+  ASSERT_EQ(SQLColumnsW(stmt, nullptr, 0, nullptr, 0, wtable, with_nul, nullptr, 0), SQL_SUCCESS);
+  EXPECT_EQ(rows(), herbal::testing::ContentColumnNames().size());
+
+  // Text parameters whose length counts the NUL: LEN sees three characters
+  // and LIKE finds the rows.
+  struct ParamCase {
+    const char* sql;
+    SQLSMALLINT c_type;
+    const char* expected;
+  };
+  const ParamCase params[] = {
+      {"SELECT LEN(?)", SQL_C_CHAR, "3"},
+      {"SELECT LEN(?)", SQL_C_WCHAR, "3"},
+      {"SELECT COUNT(*) FROM EH_QORVA_CONTENT WHERE 药物名称 LIKE ?", SQL_C_WCHAR, "1"},
+  };
+  for (const ParamCase& c : params) {
+    std::string narrow = std::string(c.sql).find("LIKE") != std::string::npos ? "%桂%" : "abc";
+    std::u16string wide = Utf8ToUtf16(narrow).value();
+    SQLPOINTER value = c.c_type == SQL_C_CHAR ? static_cast<SQLPOINTER>(narrow.data())
+                                              : static_cast<SQLPOINTER>(wide.data());
+    SQLLEN length = c.c_type == SQL_C_CHAR ? static_cast<SQLLEN>(narrow.size() + 1)
+                                           : static_cast<SQLLEN>((wide.size() + 1) * 2);
+    ASSERT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, c.c_type, SQL_WVARCHAR, 255, 0, value,
+                               length, &length),
+              SQL_SUCCESS);
+    std::u16string sql = Utf8ToUtf16(c.sql).value();
+    ASSERT_EQ(SQLExecDirectW(stmt, reinterpret_cast<SQLWCHAR*>(sql.data()), SQL_NTS), SQL_SUCCESS)
+        << c.sql << ": " << OdbcTestClient::FirstDiag(SQL_HANDLE_STMT, stmt).message;
+    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    SQLCHAR out[32] = {0};
+    SQLLEN indicator = 0;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLGetData(stmt, 1, SQL_C_CHAR, out, sizeof out, &indicator)));
+    EXPECT_STREQ(reinterpret_cast<char*>(out), c.expected) << c.sql;
+    SQLFreeStmt(stmt, SQL_CLOSE);
+    SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+
+  // A connection string and a data-source name with their NUL counted.
+  SQLHENV env;
+  SQLHDBC dbc;
+  ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), SQL_SUCCESS);
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_SUCCESS);
+  SQLCHAR in[] = "DSN=HERBS";
+  EXPECT_EQ(SQLDriverConnect(dbc, nullptr, in, sizeof in, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
+            SQL_SUCCESS)
+      << OdbcTestClient::FirstDiag(SQL_HANDLE_DBC, dbc).message;
+  SQLDisconnect(dbc);
+  std::u16string wide_in = u"DSN=HERBS";
+  EXPECT_EQ(SQLDriverConnectW(dbc, nullptr, reinterpret_cast<SQLWCHAR*>(wide_in.data()),
+                              static_cast<SQLSMALLINT>(wide_in.size() + 1), nullptr, 0, nullptr,
+                              SQL_DRIVER_NOPROMPT),
+            SQL_SUCCESS)
+      << OdbcTestClient::FirstDiag(SQL_HANDLE_DBC, dbc).message;
+  SQLDisconnect(dbc);
+  SQLCHAR dsn[] = "HERBS";
+  SQLCHAR password[] = "031-47273916";
+  EXPECT_EQ(SQLConnect(dbc, dsn, sizeof dsn, nullptr, 0, password, sizeof password), SQL_SUCCESS)
+      << OdbcTestClient::FirstDiag(SQL_HANDLE_DBC, dbc).message;
+  SQLDisconnect(dbc);
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+}
+
+// An empty password, given as DBD::ODBC and PHP give one (PWD= in the
+// connection string, or an empty SQLConnect argument), keeps the data
+// source's password through every connect function; a wrong one does not.
+TEST_F(DriverManagerTest, EmptyPasswordKeepsTheDataSources) {
+  struct Case {
+    const char* connection;
+    SQLRETURN rc;
+  };
+  const Case cases[] = {
+      {"DSN=HERBS;PWD=", SQL_SUCCESS},      {"DSN=HERBS;UID=;PWD=", SQL_SUCCESS},
+      {"DSN=HERBS;PWD={}", SQL_SUCCESS},    {"PWD=;DSN=HERBS", SQL_SUCCESS},
+      {"DSN=HERBS;PWD=guessed", SQL_ERROR},
+  };
+  for (const Case& c : cases) {
+    for (Api api : {Api::kWide, Api::kAnsi}) {
+      OdbcTestClient client;
+      Diag diag;
+      EXPECT_EQ(client.Connect(c.connection, api, &diag), c.rc) << c.connection << diag.message;
+    }
+  }
+  SQLHENV env;
+  SQLHDBC dbc;
+  ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), SQL_SUCCESS);
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_SUCCESS);
+  SQLCHAR dsn[] = "HERBS", empty[] = "";
+  EXPECT_EQ(SQLConnect(dbc, dsn, SQL_NTS, empty, SQL_NTS, empty, SQL_NTS), SQL_SUCCESS);
+  SQLDisconnect(dbc);
+  EXPECT_EQ(SQLConnect(dbc, dsn, SQL_NTS, nullptr, 0, nullptr, 0), SQL_SUCCESS);
+  SQLDisconnect(dbc);
+  std::u16string wdsn = u"HERBS", wempty;
+  EXPECT_EQ(SQLConnectW(dbc, reinterpret_cast<SQLWCHAR*>(wdsn.data()), SQL_NTS,
+                        reinterpret_cast<SQLWCHAR*>(wempty.data()), SQL_NTS,
+                        reinterpret_cast<SQLWCHAR*>(wempty.data()), SQL_NTS),
+            SQL_SUCCESS);
+  SQLDisconnect(dbc);
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+}
+
 // Files Access itself wrote (read in place): a Jet 4 password and Jet 3
 // text with our CodePage key.
 TEST_F(DriverManagerTest, AccessMadeSamples) {

@@ -64,9 +64,7 @@ SQLRETURN Statement::CheckColumnNumber(SQLUSMALLINT number) {
   return SQL_SUCCESS;
 }
 
-SQLRETURN Statement::Prepare(const std::u16string& text) {
-  // Some clients (Qt) count the terminating NUL in the length they pass.
-  const std::u16string sql = text.substr(0, text.find(u'\0'));
+SQLRETURN Statement::Prepare(const std::u16string& sql) {
   CloseCursor();
   prepared_.reset();
   state_ = StatementState::kAllocated;

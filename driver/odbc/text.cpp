@@ -10,17 +10,18 @@ namespace herbal::odbc {
 size_t InputLength(const SQLCHAR* text, SQLLEN length) {
   if (text == nullptr) return 0;
   if (length == SQL_NTS) return std::strlen(reinterpret_cast<const char*>(text));
-  return length < 0 ? 0 : static_cast<size_t>(length);
+  if (length < 0) return 0;
+  const void* nul = std::memchr(text, 0, static_cast<size_t>(length));
+  return nul ? static_cast<size_t>(static_cast<const SQLCHAR*>(nul) - text)
+             : static_cast<size_t>(length);
 }
 
 size_t InputLength(const SQLWCHAR* text, SQLLEN length) {
   if (text == nullptr) return 0;
-  if (length == SQL_NTS) {
-    size_t n = 0;
-    while (text[n] != 0) ++n;
-    return n;
-  }
-  return length < 0 ? 0 : static_cast<size_t>(length);
+  if (length < 0 && length != SQL_NTS) return 0;
+  size_t n = 0;
+  while ((length == SQL_NTS || n < static_cast<size_t>(length)) && text[n] != 0) ++n;
+  return n;
 }
 
 std::optional<std::u16string> ReadUtf8Input(const SQLCHAR* text, SQLLEN length) {

@@ -18,12 +18,15 @@ namespace herbal::odbc {
 enum class Charset { kUtf8, kUtf16 };
 
 // Input text: `length` in characters of the charset (bytes for UTF-8), or
-// SQL_NTS. A null pointer is empty text. Returns nullopt for malformed UTF-8
-// or a negative length other than SQL_NTS.
+// SQL_NTS. A null pointer is empty text. A length that counts the
+// terminating NUL (as Qt passes names, SQL text and bound QStrings) is read
+// up to that NUL: input text ends at its first NUL either way. Returns
+// nullopt for malformed UTF-8 or a negative length other than SQL_NTS.
 std::optional<std::u16string> ReadUtf8Input(const SQLCHAR* text, SQLLEN length);
 std::u16string ReadUtf16Input(const SQLWCHAR* text, SQLLEN length);
 
-// Length of an input string in characters of its charset, honouring SQL_NTS.
+// Length of an input string in characters of its charset, honouring SQL_NTS
+// and ending at the first NUL within `length`.
 size_t InputLength(const SQLCHAR* text, SQLLEN length);
 size_t InputLength(const SQLWCHAR* text, SQLLEN length);
 
