@@ -14,7 +14,12 @@ the form of the rows it checks what a reader relies on:
 - both herbs of each incompatible pair (十八反, 十九畏) that the reference holds
   name each other in 附注, and a pair partner that a note names has an entry
   of its own (unless it is a substance the reference does not hold);
-- no alias (别名) is the name of another herb of the reference.
+- no alias (别名) is the name of another herb of the reference;
+- a toxic herb (one with a marker) whose crude-drug description tells what
+  tasting it is like warns in 附注 not to taste it (切勿口尝);
+- every herb that contains aristolochic acid warns of it (马兜铃酸) in its own
+  附注, and a row that names such a drug the reference does not hold (so the
+  reader cannot look the warning up) warns of it in its 附注 as well.
 Usage: check_content.py <EH_QORVA_TYPE.csv> <EH_QORVA_CONTENT.csv>
 """
 import csv
@@ -75,6 +80,23 @@ PAIRS = [
 NOT_HELD = {"犀角", "水银", "狼毒", "密陀僧"}
 
 
+# Words that tell what a drug is like in the mouth: tasting, chewing, licking,
+# a numb tongue, a burning throat, or 味 followed by a flavour.  (咀嚼式 names
+# an insect's mouthparts, not chewing the drug.)
+TASTING = re.compile(r"尝|(?<!咀)嚼|舔|麻舌|刺喉|[苦甘辛酸咸涩辣甜]味|"
+                     r"味道?[微极稍略初先较]?[苦甘辛酸咸涩淡辣麻甜腥]")
+TASTING_COLUMNS = ["植物形态1", "植物形态2", "采制"]
+TASTE_CAUTION = "切勿口尝"
+
+# Drugs that contain aristolochic acid, and the word their warning must use.
+ARISTOLOCHIC = ["马兜铃", "天仙藤", "寻骨风", "青木香", "广防己", "关木通", "细辛",
+                "朱砂莲", "汉中防己", "杜衡"]
+ARISTOLOCHIC_WARNING = "马兜铃酸"
+# A drug's name followed by one of these names a constituent (马兜铃酸, 细辛醚,
+# 细辛脂素, 马兜铃内酰胺), not the drug.
+CONSTITUENT_SUFFIX = r"(?!酸|醚|脂素|素|烯|碱|内酰胺)"
+
+
 def read(path):
     with open(path, encoding="utf-8", newline="") as f:
         return list(csv.reader(f, strict=True))
@@ -95,6 +117,33 @@ def check_toxicity(where, entry, problems):
         problems.append(f"{where}: 附注 says {marker} but 性味 does not say {marker[1:-1]}")
     if marker is None and GRADE_IN_NATURE.search(nature):
         problems.append(f"{where}: 性味 states a toxicity grade but 附注 has no marker")
+
+
+def check_tasting(where, entry, problems):
+    if not any(entry["附注"].startswith(m) for m in TOXIC_MARKERS):
+        return
+    for column in TASTING_COLUMNS:
+        found = TASTING.search(entry[column])
+        if found and TASTE_CAUTION not in entry["附注"]:
+            problems.append(f"{where}: toxic, and {column} describes its taste ({found.group(0)}), "
+                            f"but 附注 does not say {TASTE_CAUTION}")
+            return
+
+
+def check_aristolochic(entries, problems):
+    held = {e["药物名称"] for _, e in entries}
+    for where, entry in entries:
+        warned = ARISTOLOCHIC_WARNING in entry["附注"]
+        if entry["药物名称"] in ARISTOLOCHIC and not warned:
+            problems.append(f"{where}: {entry['药物名称']} contains aristolochic acid, "
+                            f"but its 附注 does not warn of {ARISTOLOCHIC_WARNING}")
+            continue
+        # A drug with an entry of its own carries the warning there.
+        text = "".join(v for c, v in entry.items() if c not in ("TYPE", "药物名称"))
+        for name in ARISTOLOCHIC:
+            if name not in held and not warned and re.search(name + CONSTITUENT_SUFFIX, text):
+                problems.append(f"{where}: names {name}, which contains aristolochic acid, "
+                                f"but 附注 does not warn of {ARISTOLOCHIC_WARNING}")
 
 
 def check_pairs(entries, problems):
@@ -188,12 +237,14 @@ def main(type_path, content_path):
             problems.append(f"{where}: {entry['药物名称']} repeats in {entry['TYPE']}")
         seen.add(key)
         check_toxicity(where, entry, problems)
+        check_tasting(where, entry, problems)
     for category, count in per_category.items():
         if count == 0:
             problems.append(f"{type_path}: category {category} has no herbs")
     check_order(content_path, entries, problems)
     check_pairs(entries, problems)
     check_aliases(entries, problems)
+    check_aristolochic(entries, problems)
 
     for p in problems:
         print(p)

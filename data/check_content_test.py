@@ -38,8 +38,26 @@ def edit_notes(name, notes):
     return lambda rows: find(rows, name).update({"附注": notes})
 
 
+def edit(name, **columns):
+    return lambda rows: find(rows, name).update(columns)
+
+
 def move_first_to_end(rows):
     rows.append(rows.pop(0))
+
+
+def add_herb(category, sub, name, **columns):
+    """Adds a herb at the end of its subcategory's rows."""
+    def change(rows):
+        last = max(i for i, r in enumerate(rows) if (r["TYPE"], r["类别"]) == (category, sub))
+        row = herb(category, sub, name)
+        row.update(columns)
+        rows.insert(last + 1, row)
+    return change
+
+
+TASTES = "味微甘而辣。"
+WARNS = "【有毒】炮制后多入丸散用。孕妇禁用。不宜与甘草同用（十八反）。辨识药材时切勿口尝。"
 
 
 CASES = [
@@ -63,6 +81,25 @@ CASES = [
      "附注 names 芫花 as a pair partner, but it has no entry"),
     ("alias names another herb",
      lambda rows: find(rows, "甘草").update({"别名": "国老、甘遂"}), "alias 甘遂 is the name of another herb"),
+    ("toxic herb's taste without the caution", edit("甘遂", 植物形态2=TASTES),
+     "toxic, and 植物形态2 describes its taste (味微甘), but 附注 does not say 切勿口尝"),
+    ("tasting in the processing text", edit("甘遂", 采制="煮至口尝微有麻舌感。"),
+     "toxic, and 采制 describes its taste"),
+    ("toxic herb's taste with the caution", edit("甘遂", 植物形态2=TASTES, 附注=WARNS), None),
+    ("an insect's chewing mouthparts are no tasting", edit("甘遂", 植物形态1="口器咀嚼式。"), None),
+    ("a harmless herb's taste needs no caution", edit("甘草", 植物形态2="味甜而特殊。"), None),
+    ("aristolochic herb without the warning", add_herb("解表药", "发散风寒药", "细辛"),
+     "细辛 contains aristolochic acid, but its 附注 does not warn of 马兜铃酸"),
+    ("aristolochic herb with the warning",
+     add_herb("解表药", "发散风寒药", "细辛", 附注="含马兜铃酸，只用根和根茎。"), None),
+    ("names an aristolochic drug that has no entry", edit("甘草", 功能主治="配松节、寻骨风。"),
+     "names 寻骨风, which contains aristolochic acid, but 附注 does not warn of 马兜铃酸"),
+    ("names it with the warning",
+     edit("甘草", 功能主治="配松节、寻骨风。", 附注="寻骨风含马兜铃酸，不宜用。不宜与甘遂同用（十八反）。"), None),
+    ("a constituent named after the drug is not the drug", edit("甘草", 化学成分="含细辛醚、马兜铃酸。"), None),
+    ("an aristolochic drug with an entry warns in its own row",
+     lambda rows: (add_herb("解表药", "发散风寒药", "细辛", 附注="含马兜铃酸。")(rows),
+                   find(rows, "甘草").update({"功能主治": "配细辛。"})), None),
 ]
 
 
