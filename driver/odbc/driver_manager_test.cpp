@@ -402,6 +402,138 @@ TEST_F(DriverManagerTest, EmptyPasswordKeepsTheDataSources) {
   SQLFreeHandle(SQL_HANDLE_ENV, env);
 }
 
+// Parameters sent at execution, as PDO_ODBC sends every input parameter:
+// SQLExecute (or SQLExecDirect) answers SQL_NEED_DATA, SQLParamData names
+// each parameter by its bound pointer, SQLPutData sends it in pieces, and
+// the last SQLParamData runs the statement.
+TEST_F(DriverManagerTest, ParametersSentAtExecution) {
+  OdbcTestClient client;
+  ASSERT_TRUE(SQL_SUCCEEDED(client.Connect("DSN=HERBS", Api::kWide)));
+  SQLHSTMT stmt;
+  ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, client.dbc(), &stmt), SQL_SUCCESS);
+  auto state = [&] { return OdbcTestClient::FirstDiag(SQL_HANDLE_STMT, stmt).sqlstate; };
+  auto first_value = [&] {
+    SQLCHAR out[64] = {0};
+    SQLLEN indicator = 0;
+    EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS) << state();
+    EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(stmt, 1, SQL_C_CHAR, out, sizeof out, &indicator)));
+    SQLFreeStmt(stmt, SQL_CLOSE);
+    return indicator == SQL_NULL_DATA ? std::string("NULL")
+                                      : std::string(reinterpret_cast<char*>(out));
+  };
+  auto exec = [&](const char16_t* sql, bool direct) {
+    std::u16string text = sql;
+    auto* w = reinterpret_cast<SQLWCHAR*>(text.data());
+    if (direct) return SQLExecDirectW(stmt, w, SQL_NTS);
+    EXPECT_EQ(SQLPrepareW(stmt, w, SQL_NTS), SQL_SUCCESS);
+    return SQLExecute(stmt);
+  };
+  const std::string gui = "桂枝";  // six bytes of UTF-8, sent as 2 + 4
+  const std::u16string wgui = u"桂枝";
+  const char16_t* by_name = u"SELECT COUNT(*) FROM EH_QORVA_CONTENT WHERE 药物名称 = ?";
+  struct Piece {
+    const void* data;
+    SQLLEN length;
+  };
+  struct Case {
+    const char* name;
+    const char16_t* sql;
+    SQLSMALLINT c_type, sql_type;
+    SQLLEN length;  // what the indicator holds
+    std::vector<Piece> pieces;
+    const char* expected;
+  };
+  const int32_t forty_one = 41;
+  const Case cases[] = {
+      {"utf-8 split inside a character",
+       by_name,
+       SQL_C_CHAR,
+       SQL_WVARCHAR,
+       SQL_LEN_DATA_AT_EXEC(0),
+       {{gui.data(), 2}, {gui.data() + 2, 4}},
+       "1"},
+      {"utf-8 with SQL_NTS",
+       by_name,
+       SQL_C_CHAR,
+       SQL_VARCHAR,
+       SQL_DATA_AT_EXEC,
+       {{gui.c_str(), SQL_NTS}},
+       "1"},
+      {"utf-16 in pieces",
+       by_name,
+       SQL_C_WCHAR,
+       SQL_WLONGVARCHAR,
+       SQL_LEN_DATA_AT_EXEC(4),
+       {{wgui.data(), 2}, {wgui.data() + 1, 2}},
+       "1"},
+      {"binary in pieces",
+       u"SELECT LEN(?)",
+       SQL_C_BINARY,
+       SQL_LONGVARBINARY,
+       SQL_LEN_DATA_AT_EXEC(6),
+       {{"abc", 3}, {"def", 3}},
+       "6"},
+      {"NULL",
+       u"SELECT COUNT(*) FROM EH_QORVA_TYPE WHERE ? IS NULL",
+       SQL_C_CHAR,
+       SQL_VARCHAR,
+       SQL_DATA_AT_EXEC,
+       {{nullptr, SQL_NULL_DATA}},
+       "5"},
+      {"a number in one piece",
+       u"SELECT ? + 1",
+       SQL_C_SLONG,
+       SQL_INTEGER,
+       SQL_DATA_AT_EXEC,
+       {{&forty_one, 0}},
+       "42"},
+  };
+  for (bool direct : {false, true}) {
+    for (const Case& c : cases) {
+      SQLLEN indicator = c.length;
+      int token_target = 0;
+      ASSERT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, c.c_type, c.sql_type, 255, 0,
+                                 &token_target, 0, &indicator),
+                SQL_SUCCESS);
+      ASSERT_EQ(exec(c.sql, direct), SQL_NEED_DATA) << c.name << ": " << state();
+      SQLPOINTER token = nullptr;
+      ASSERT_EQ(SQLParamData(stmt, &token), SQL_NEED_DATA) << c.name;
+      EXPECT_EQ(token, &token_target) << c.name;
+      for (const Piece& piece : c.pieces) {
+        ASSERT_EQ(SQLPutData(stmt, const_cast<void*>(piece.data), piece.length), SQL_SUCCESS)
+            << c.name << ": " << state();
+      }
+      ASSERT_EQ(SQLParamData(stmt, &token), SQL_SUCCESS) << c.name << ": " << state();
+      EXPECT_EQ(first_value(), c.expected) << c.name << (direct ? " (direct)" : "");
+    }
+  }
+
+  // Two parameters, the second sent at execution; a second piece of a
+  // number is refused; a cancelled execution can run again.
+  const std::string herb = "桂枝";
+  SQLLEN nts = SQL_NTS, at_exec = SQL_DATA_AT_EXEC;
+  int second = 0;
+  SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 255, 0,
+                   const_cast<char*>(herb.c_str()), 0, &nts);
+  SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &second, 0, &at_exec);
+  ASSERT_EQ(exec(u"SELECT COUNT(*) FROM EH_QORVA_CONTENT WHERE 药物名称 = ? AND ? = 1", false),
+            SQL_NEED_DATA);
+  SQLPOINTER token = nullptr;
+  ASSERT_EQ(SQLParamData(stmt, &token), SQL_NEED_DATA);
+  EXPECT_EQ(token, &second);
+  const int32_t one = 1;
+  ASSERT_EQ(SQLPutData(stmt, const_cast<int32_t*>(&one), 0), SQL_SUCCESS);
+  EXPECT_EQ(SQLPutData(stmt, const_cast<int32_t*>(&one), 0), SQL_ERROR);
+  EXPECT_EQ(state(), "HY019");
+  ASSERT_EQ(SQLCancel(stmt), SQL_SUCCESS);
+  ASSERT_EQ(SQLExecute(stmt), SQL_NEED_DATA) << state();
+  ASSERT_EQ(SQLParamData(stmt, &token), SQL_NEED_DATA);
+  ASSERT_EQ(SQLPutData(stmt, const_cast<int32_t*>(&one), 0), SQL_SUCCESS);
+  ASSERT_EQ(SQLParamData(stmt, &token), SQL_SUCCESS) << state();
+  EXPECT_EQ(first_value(), "1");
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+}
+
 // Files Access itself wrote (read in place): a Jet 4 password and Jet 3
 // text with our CodePage key.
 TEST_F(DriverManagerTest, AccessMadeSamples) {

@@ -462,8 +462,22 @@ SQLRETURN SQL_API SQLCloseCursor(SQLHSTMT handle) {
 }
 
 SQLRETURN SQL_API SQLCancel(SQLHSTMT handle) {
-  // Calls run synchronously, so there is never anything to cancel.
-  return OnStatement(handle, std::nullopt, [&](Statement&) -> SQLRETURN { return SQL_SUCCESS; });
+  // Calls run synchronously, so only a wait for data at execution can be
+  // cancelled.
+  return OnStatement(handle, std::nullopt, [&](Statement& stmt) -> SQLRETURN {
+    stmt.CancelDataAtExecution();
+    return SQL_SUCCESS;
+  });
+}
+
+SQLRETURN SQL_API SQLParamData(SQLHSTMT handle, SQLPOINTER* token) {
+  return OnStatement(handle, StatementCall::kParamData,
+                     [&](Statement& stmt) -> SQLRETURN { return stmt.ParamData(token); });
+}
+
+SQLRETURN SQL_API SQLPutData(SQLHSTMT handle, SQLPOINTER data, SQLLEN length) {
+  return OnStatement(handle, StatementCall::kParamData,
+                     [&](Statement& stmt) -> SQLRETURN { return stmt.PutData(data, length); });
 }
 
 SQLRETURN SQL_API SQLTables(SQLHSTMT handle, SQLCHAR* catalog, SQLSMALLINT catalog_length,

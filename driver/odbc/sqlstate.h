@@ -15,6 +15,7 @@ namespace herbal::odbc {
 enum class DriverError {
   kStringTruncated,         // 01004
   kOptionValueChanged,      // 01S02
+  kFetchBeforeFirstRowset,  // 01S06
   kFractionalTruncation,    // 01S07
   kWrongParameterCount,     // 07002
   kRestrictedDataType,      // 07006
@@ -30,11 +31,16 @@ enum class DriverError {
   kMemory,                  // HY001
   kInvalidNullPointer,      // HY009
   kFunctionSequence,        // HY010
+  kPiecesOfFixedValue,      // HY019
+  kConcatenateNull,         // HY020
   kInvalidArgumentValue,    // HY024
   kInvalidBufferLength,     // HY090
   kInvalidAttribute,        // HY092
   kInvalidInfoType,         // HY096
   kInvalidFetchType,        // HY106
+  kRowOutOfRange,           // HY107
+  kInvalidCursorPosition,   // HY109
+  kInvalidBookmark,         // HY111
   kFeatureNotImplemented,   // HYC00
   kDataSourceNotFound,      // IM002
 };

@@ -10,24 +10,34 @@ namespace {
 
 enum class Verdict { kOk, kSequenceError, kCursorStateError };
 
-// Rows: StatementCall; columns: Allocated, Prepared, CursorOpen, Positioned.
-constexpr Verdict kCallOrder[][4] = {
+// Rows: StatementCall; columns: Allocated, Prepared, CursorOpen, Positioned,
+// NeedData (where only SQLParamData and SQLPutData may come).
+constexpr Verdict kCallOrder[][5] = {
     // kPrepare: a statement with an open cursor must close it first.
-    {Verdict::kOk, Verdict::kOk, Verdict::kCursorStateError, Verdict::kCursorStateError},
+    {Verdict::kOk, Verdict::kOk, Verdict::kCursorStateError, Verdict::kCursorStateError,
+     Verdict::kSequenceError},
     // kExecute
-    {Verdict::kSequenceError, Verdict::kOk, Verdict::kCursorStateError, Verdict::kCursorStateError},
+    {Verdict::kSequenceError, Verdict::kOk, Verdict::kCursorStateError, Verdict::kCursorStateError,
+     Verdict::kSequenceError},
     // kDescribeParams
-    {Verdict::kSequenceError, Verdict::kOk, Verdict::kOk, Verdict::kOk},
+    {Verdict::kSequenceError, Verdict::kOk, Verdict::kOk, Verdict::kOk, Verdict::kSequenceError},
     // kDescribeResult
-    {Verdict::kSequenceError, Verdict::kOk, Verdict::kOk, Verdict::kOk},
+    {Verdict::kSequenceError, Verdict::kOk, Verdict::kOk, Verdict::kOk, Verdict::kSequenceError},
     // kRowCount
-    {Verdict::kSequenceError, Verdict::kSequenceError, Verdict::kOk, Verdict::kOk},
+    {Verdict::kSequenceError, Verdict::kSequenceError, Verdict::kOk, Verdict::kOk,
+     Verdict::kSequenceError},
     // kFetch
-    {Verdict::kSequenceError, Verdict::kSequenceError, Verdict::kOk, Verdict::kOk},
+    {Verdict::kSequenceError, Verdict::kSequenceError, Verdict::kOk, Verdict::kOk,
+     Verdict::kSequenceError},
     // kGetData: only on a fetched row.
-    {Verdict::kSequenceError, Verdict::kSequenceError, Verdict::kCursorStateError, Verdict::kOk},
+    {Verdict::kSequenceError, Verdict::kSequenceError, Verdict::kCursorStateError, Verdict::kOk,
+     Verdict::kSequenceError},
     // kCloseCursor
-    {Verdict::kCursorStateError, Verdict::kCursorStateError, Verdict::kOk, Verdict::kOk},
+    {Verdict::kCursorStateError, Verdict::kCursorStateError, Verdict::kOk, Verdict::kOk,
+     Verdict::kSequenceError},
+    // kParamData
+    {Verdict::kSequenceError, Verdict::kSequenceError, Verdict::kSequenceError,
+     Verdict::kSequenceError, Verdict::kOk},
 };
 
 }  // namespace
@@ -89,9 +99,23 @@ SQLRETURN Statement::Execute() {
                                     " parameters; parameter " + std::to_string(i + 1) +
                                     " is not bound");
     }
-    SQLRETURN rc = RenderParameter(*parameters_[i], offset, i + 1, diagnostics(), &values[i]);
+  }
+  if (!data_at_execution_) {
+    auto pending = std::make_unique<DataAtExecution>(parameters_, offset);
+    if (pending->needed()) {
+      data_at_execution_ = std::move(pending);
+      state_ = StatementState::kNeedData;
+      return SQL_NEED_DATA;
+    }
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const ParameterBinding* sent = data_at_execution_ ? data_at_execution_->Binding(i) : nullptr;
+    SQLRETURN rc = sent
+                       ? RenderParameter(*sent, 0, i + 1, diagnostics(), &values[i])
+                       : RenderParameter(*parameters_[i], offset, i + 1, diagnostics(), &values[i]);
     if (!SQL_SUCCEEDED(rc)) return rc;
   }
+  data_at_execution_.reset();
   driver::sql::ExecuteLimits limits;
   limits.timeout_ms = static_cast<int64_t>(std::min<SQLULEN>(query_timeout_, 1u << 30)) * 1000;
   std::unique_ptr<driver::ResultSet> result;
@@ -119,12 +143,44 @@ SQLRETURN Statement::ExecDirect(const std::u16string& sql) {
   if (!SQL_SUCCEEDED(rc)) return rc;
   prepared_by_application_ = false;
   rc = Execute();
-  if (!SQL_SUCCEEDED(rc)) {
+  if (!SQL_SUCCEEDED(rc) && rc != SQL_NEED_DATA) {
     // A failed direct execution leaves nothing prepared behind.
     prepared_.reset();
     state_ = StatementState::kAllocated;
   }
   return rc;
+}
+
+SQLRETURN Statement::ParamData(SQLPOINTER* token) {
+  if (data_at_execution_->Next(token)) return SQL_NEED_DATA;
+  state_ = StatementState::kPrepared;
+  SQLRETURN rc = Execute();
+  data_at_execution_.reset();
+  if (!SQL_SUCCEEDED(rc) && !prepared_by_application_) {
+    // As a failed SQLExecDirect: nothing prepared is left behind.
+    prepared_.reset();
+    state_ = StatementState::kAllocated;
+  }
+  return rc;
+}
+
+SQLRETURN Statement::PutData(SQLPOINTER data, SQLLEN length) {
+  if (!data_at_execution_->has_current()) {
+    return diagnostics().Fail(DriverError::kFunctionSequence,
+                              "SQLParamData has not named a parameter yet");
+  }
+  return data_at_execution_->Put(data, length, diagnostics());
+}
+
+void Statement::CancelDataAtExecution() {
+  if (state_ != StatementState::kNeedData) return;
+  data_at_execution_.reset();
+  if (prepared_by_application_) {
+    state_ = StatementState::kPrepared;
+  } else {
+    prepared_.reset();
+    state_ = StatementState::kAllocated;
+  }
 }
 
 SQLRETURN Statement::NumParams(SQLSMALLINT* count) {

@@ -14,6 +14,7 @@
 
 #include "driver/core/database.h"
 #include "driver/odbc/catalog.h"
+#include "driver/odbc/data_at_execution.h"
 #include "driver/odbc/handle.h"
 #include "driver/odbc/text.h"
 #include "driver/odbc/value_conversion.h"
@@ -28,6 +29,7 @@ enum class StatementState {
   kPrepared,          // SQLPrepare done; no cursor
   kCursorOpen,        // executed; before the first fetch
   kCursorPositioned,  // fetched at least once (on a row or past the end)
+  kNeedData,          // executed with parameters still to be sent (SQLParamData)
 };
 
 // The functions whose call order depends on the statement's state.
@@ -40,6 +42,7 @@ enum class StatementCall {
   kFetch,  // SQLFetch, SQLFetchScroll
   kGetData,
   kCloseCursor,
+  kParamData,  // SQLParamData, SQLPutData
 };
 
 class Statement : public Handle {
@@ -58,6 +61,12 @@ class Statement : public Handle {
   SQLRETURN Prepare(const std::u16string& sql);
   SQLRETURN Execute();
   SQLRETURN ExecDirect(const std::u16string& sql);
+  // Data at execution (data_at_execution.h): SQLParamData names the next
+  // parameter or, when none is left, runs the statement; SQLPutData sends a
+  // piece of the named one. Cancelling goes back to before the execute.
+  SQLRETURN ParamData(SQLPOINTER* token);
+  SQLRETURN PutData(SQLPOINTER data, SQLLEN length);
+  void CancelDataAtExecution();
 
   SQLRETURN NumParams(SQLSMALLINT* count);
   SQLRETURN DescribeParam(SQLUSMALLINT number, SQLSMALLINT* sql_type, SQLULEN* size,
@@ -115,6 +124,7 @@ class Statement : public Handle {
   size_t next_row_ = 0;  // the row the next fetch returns
   bool on_row_ = false;  // a fetch returned a row that is current
   std::vector<std::optional<ParameterBinding>> parameters_;  // [number - 1]
+  std::unique_ptr<DataAtExecution> data_at_execution_;       // in kNeedData
   std::vector<std::optional<ColumnBinding>> columns_;        // [number - 1]
   SQLUSMALLINT chunk_column_ = 0;
   SQLSMALLINT chunk_c_type_ = 0;

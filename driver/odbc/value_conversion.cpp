@@ -458,6 +458,53 @@ bool TextToNumber(std::u16string_view text, driver::sql::Parameter* out) {
 
 }  // namespace
 
+bool IsDataAtExecution(const ParameterBinding& binding, SQLLEN offset) {
+  if (binding.indicator == nullptr) return false;
+  const SQLLEN length =
+      *reinterpret_cast<const SQLLEN*>(reinterpret_cast<const char*>(binding.indicator) + offset);
+  return length == SQL_DATA_AT_EXEC || length <= SQL_LEN_DATA_AT_EXEC_OFFSET;
+}
+
+SQLSMALLINT ParameterCType(const ParameterBinding& binding) {
+  return binding.c_type == SQL_C_DEFAULT ? CTypeForSqlType(binding.sql_type) : binding.c_type;
+}
+
+size_t FixedCTypeSize(SQLSMALLINT c_type) {
+  switch (c_type) {
+    case SQL_C_BIT:
+    case SQL_C_STINYINT:
+    case SQL_C_TINYINT:
+    case SQL_C_UTINYINT:
+      return 1;
+    case SQL_C_SSHORT:
+    case SQL_C_SHORT:
+    case SQL_C_USHORT:
+      return sizeof(SQLSMALLINT);
+    case SQL_C_SLONG:
+    case SQL_C_LONG:
+    case SQL_C_ULONG:
+      return sizeof(SQLINTEGER);
+    case SQL_C_SBIGINT:
+    case SQL_C_UBIGINT:
+      return sizeof(SQLBIGINT);
+    case SQL_C_FLOAT:
+      return sizeof(float);
+    case SQL_C_DOUBLE:
+      return sizeof(double);
+    case SQL_C_TYPE_DATE:
+    case SQL_C_DATE:
+      return sizeof(SQL_DATE_STRUCT);
+    case SQL_C_TYPE_TIME:
+    case SQL_C_TIME:
+      return sizeof(SQL_TIME_STRUCT);
+    case SQL_C_TYPE_TIMESTAMP:
+    case SQL_C_TIMESTAMP:
+      return sizeof(SQL_TIMESTAMP_STRUCT);
+    default:
+      return 0;
+  }
+}
+
 SQLRETURN RenderParameter(const ParameterBinding& binding, SQLLEN offset, size_t number,
                           Diagnostics& diag, driver::sql::Parameter* out) {
   using driver::sql::Parameter;
@@ -468,8 +515,7 @@ SQLRETURN RenderParameter(const ParameterBinding& binding, SQLLEN offset, size_t
   };
   SQLLEN* indicator = shift(binding.indicator);
   const void* value = shift(static_cast<char*>(binding.value));
-  SQLSMALLINT c_type =
-      binding.c_type == SQL_C_DEFAULT ? CTypeForSqlType(binding.sql_type) : binding.c_type;
+  SQLSMALLINT c_type = ParameterCType(binding);
   const bool is_text = c_type == SQL_C_CHAR || c_type == SQL_C_WCHAR;
   const bool is_bytes = c_type == SQL_C_BINARY;
   SQLLEN length = indicator ? *indicator : (is_text ? SQL_NTS : 0);
@@ -480,8 +526,8 @@ SQLRETURN RenderParameter(const ParameterBinding& binding, SQLLEN offset, size_t
     return SQL_SUCCESS;
   }
   if (length == SQL_DATA_AT_EXEC || length <= SQL_LEN_DATA_AT_EXEC_OFFSET) {
-    return diag.Fail(DriverError::kFeatureNotImplemented,
-                     which + ": data at execution is not supported");
+    return diag.Fail(DriverError::kFunctionSequence,
+                     which + ": its value comes through SQLParamData and SQLPutData");
   }
   if (value == nullptr) return diag.Fail(DriverError::kInvalidNullPointer, which);
   if (is_bytes && length < 0) {

@@ -41,6 +41,14 @@ struct ParameterBinding {
   SQLLEN* indicator = nullptr;
 };
 
+// Whether the bound length (`offset` applied) asks for the value at
+// execution: SQL_DATA_AT_EXEC or SQL_LEN_DATA_AT_EXEC(n).
+bool IsDataAtExecution(const ParameterBinding& binding, SQLLEN offset);
+// The C type a parameter is read as (SQL_C_DEFAULT resolved by its SQL type).
+SQLSMALLINT ParameterCType(const ParameterBinding& binding);
+// Bytes of a value of a fixed-size C type; 0 for text and binary.
+size_t FixedCTypeSize(SQLSMALLINT c_type);
+
 // Reads the bound value of parameter `number` (1-based, for messages) and
 // converts it to the SQL type the application named, as the engine's
 // parameter: character types give text, integer types integers, BIT -1 or 0
@@ -50,7 +58,8 @@ struct ParameterBinding {
 // an unknown SQL type keeps the C value's kind. SQL_NULL_DATA gives NULL.
 // `offset` is the parameter bind offset in bytes. Errors (added to `diag`):
 // 22018 for 8-bit text that is not UTF-8, 07006 for a date or bytes sent as
-// a number, HYC00 for data-at-execution and unknown C types, HY009 for a
+// a number, HY010 for a value sent at execution (the
+// statement reads those through data_at_execution.h), HYC00 for unknown C types, HY009 for a
 // missing value pointer.
 SQLRETURN RenderParameter(const ParameterBinding& binding, SQLLEN offset, size_t number,
                           Diagnostics& diag, driver::sql::Parameter* out);

@@ -247,7 +247,7 @@ TEST(RenderParameter, ConvertsToTheNamedSqlType) {
       {{SQL_C_TYPE_DATE, SQL_INTEGER, 0, 0, &date, 0, nullptr}, "07006"},
       {{SQL_C_BINARY, SQL_VARBINARY, 0, 0, blob, 3, &three}, "bytes:3"},
       {{SQL_C_CHAR, SQL_VARCHAR, 0, 0, bad, 0, &nts}, "22018"},
-      {{SQL_C_CHAR, SQL_VARCHAR, 0, 0, utf8, 0, &at_exec}, "HYC00"},
+      {{SQL_C_CHAR, SQL_VARCHAR, 0, 0, utf8, 0, &at_exec}, "HY010"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Rendered(c.binding), c.expected)
