@@ -126,7 +126,8 @@ herbal::Status TablesResult(driver::Database& db, const CatalogArgument& catalog
 
 herbal::Status ColumnsResult(driver::Database& db, const CatalogArgument& table,
                              const CatalogArgument& column, bool metadata_id,
-                             SQLINTEGER odbc_version, std::unique_ptr<driver::ResultSet>* out) {
+                             SQLINTEGER odbc_version, Charset api,
+                             std::unique_ptr<driver::ResultSet>* out) {
   auto result = std::make_unique<MemoryResultSet>(
       std::vector<ColumnInfo>{Name(u"TABLE_CAT"),
                               Name(u"TABLE_SCHEM"),
@@ -158,7 +159,7 @@ herbal::Status ColumnsResult(driver::Database& db, const CatalogArgument& table,
     for (const ColumnInfo& c : columns) {
       ++ordinal;
       if (!NameMatches(column, c.name, metadata_id)) continue;
-      SqlTypeInfo t = DescribeType(c, odbc_version);
+      SqlTypeInfo t = DescribeType(c, odbc_version, api);
       const bool is_datetime = c.type == ColumnType::kDateTime;
       const bool is_char = c.type == ColumnType::kText || c.type == ColumnType::kMemo;
       const bool has_digits =

@@ -10,6 +10,7 @@
 #include "common/status.h"
 #include "driver/core/database.h"
 #include "driver/odbc/odbc_headers.h"
+#include "driver/odbc/text.h"
 
 namespace herbal::odbc {
 
@@ -26,10 +27,12 @@ herbal::Status TablesResult(driver::Database& db, const CatalogArgument& catalog
                             const CatalogArgument& types, bool metadata_id,
                             std::unique_ptr<driver::ResultSet>* out);
 
-// The 18 columns of SQLColumns for every column of the matching tables.
+// The 18 columns of SQLColumns for every column of the matching tables,
+// sized for the API asked (`api`, as DescribeType).
 herbal::Status ColumnsResult(driver::Database& db, const CatalogArgument& table,
                              const CatalogArgument& column, bool metadata_id,
-                             SQLINTEGER odbc_version, std::unique_ptr<driver::ResultSet>* out);
+                             SQLINTEGER odbc_version, Charset api,
+                             std::unique_ptr<driver::ResultSet>* out);
 
 // The 19 columns of SQLGetTypeInfo, for one SQL type or SQL_ALL_TYPES.
 std::unique_ptr<driver::ResultSet> TypeInfoResult(SQLSMALLINT data_type, SQLINTEGER odbc_version);

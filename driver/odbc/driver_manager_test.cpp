@@ -534,6 +534,54 @@ TEST_F(DriverManagerTest, ParametersSentAtExecution) {
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
 }
 
+// A Text(255) column through the 8-bit API is sized for its UTF-8 form (3
+// bytes per UTF-16 unit), so that a client binding SQL_C_CHAR buffers by
+// these sizes (PHP, DBD::ODBC) never cuts a value; the wide API counts
+// characters.
+TEST_F(DriverManagerTest, TextSizesHoldTheUtf8Form) {
+  struct Case {
+    Api api;
+    SQLULEN column_size;
+    SQLLEN display_size, octet_length, length;
+  };
+  const Case cases[] = {{Api::kAnsi, 765, 765, 765, 765}, {Api::kWide, 255, 255, 510, 255}};
+  for (const Case& c : cases) {
+    OdbcTestClient client;
+    ASSERT_TRUE(SQL_SUCCEEDED(client.Connect("DSN=HERBS", c.api)));
+    SQLHSTMT stmt;
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, client.dbc(), &stmt), SQL_SUCCESS);
+    SQLCHAR sql[] = "SELECT * FROM EH_QORVA_CONTENT";
+    ASSERT_EQ(SQLPrepare(stmt, sql, SQL_NTS), SQL_SUCCESS);
+    const SQLUSMALLINT column = 3;  // 类别 Text(255)
+    SQLULEN size = 0;
+    SQLSMALLINT type = 0;
+    if (c.api == Api::kAnsi) {
+      SQLCHAR name[64];
+      ASSERT_EQ(
+          SQLDescribeCol(stmt, column, name, sizeof name, nullptr, &type, &size, nullptr, nullptr),
+          SQL_SUCCESS);
+    } else {
+      SQLWCHAR name[64];
+      ASSERT_EQ(SQLDescribeColW(stmt, column, name, 64, nullptr, &type, &size, nullptr, nullptr),
+                SQL_SUCCESS);
+    }
+    EXPECT_EQ(type, SQL_WVARCHAR);
+    EXPECT_EQ(size, c.column_size);
+    auto attribute = [&](SQLUSMALLINT field) {
+      SQLLEN value = 0;
+      SQLRETURN rc = c.api == Api::kAnsi
+                         ? SQLColAttribute(stmt, column, field, nullptr, 0, nullptr, &value)
+                         : SQLColAttributeW(stmt, column, field, nullptr, 0, nullptr, &value);
+      EXPECT_EQ(rc, SQL_SUCCESS);
+      return value;
+    };
+    EXPECT_EQ(attribute(SQL_DESC_DISPLAY_SIZE), c.display_size);
+    EXPECT_EQ(attribute(SQL_DESC_OCTET_LENGTH), c.octet_length);
+    EXPECT_EQ(attribute(SQL_DESC_LENGTH), c.length);
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  }
+}
+
 // Files Access itself wrote (read in place): a Jet 4 password and Jet 3
 // text with our CodePage key.
 TEST_F(DriverManagerTest, AccessMadeSamples) {

@@ -502,7 +502,7 @@ SQLRETURN SQL_API SQLColumns(SQLHSTMT handle, SQLCHAR*, SQLSMALLINT, SQLCHAR*, S
     auto t = CatalogArg(table, table_length, &valid);
     auto c = CatalogArg(column, column_length, &valid);
     if (!valid) return stmt.diagnostics().Fail(DriverError::kInvalidCharacterValue, "not UTF-8");
-    return stmt.Columns(t, c);
+    return stmt.Columns(t, c, Charset::kUtf8);
   });
 }
 

@@ -100,7 +100,8 @@ SQLRETURN SQL_API SQLColumnsW(SQLHSTMT handle, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*
                               SQLWCHAR* table, SQLSMALLINT table_length, SQLWCHAR* column,
                               SQLSMALLINT column_length) {
   return OnStatement(handle, StatementCall::kPrepare, [&](Statement& stmt) -> SQLRETURN {
-    return stmt.Columns(CatalogArg(table, table_length), CatalogArg(column, column_length));
+    return stmt.Columns(CatalogArg(table, table_length), CatalogArg(column, column_length),
+                        Charset::kUtf16);
   });
 }
 

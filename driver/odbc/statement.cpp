@@ -228,7 +228,7 @@ SQLRETURN Statement::DescribeCol(SQLUSMALLINT number, const StringTarget& name,
   SQLRETURN rc = CheckColumnNumber(number);
   if (!SQL_SUCCEEDED(rc)) return rc;
   const driver::ColumnInfo& column = (*ResultColumns())[number - 1];
-  SqlTypeInfo type = DescribeType(column, odbc_version());
+  SqlTypeInfo type = DescribeType(column, odbc_version(), name.charset);
   if (sql_type) *sql_type = type.sql_type;
   if (size) *size = type.column_size;
   if (digits) *digits = type.decimal_digits;
@@ -249,7 +249,7 @@ SQLRETURN Statement::ColAttribute(SQLUSMALLINT number, SQLUSMALLINT field, const
   SQLRETURN rc = CheckColumnNumber(number);
   if (!SQL_SUCCEEDED(rc)) return rc;
   const driver::ColumnInfo& column = (*columns)[number - 1];
-  SqlTypeInfo type = DescribeType(column, odbc_version());
+  SqlTypeInfo type = DescribeType(column, odbc_version(), text.charset);
   auto number_out = [&](SQLLEN value) -> SQLRETURN {
     if (numeric) *numeric = value;
     return SQL_SUCCESS;
@@ -440,10 +440,11 @@ SQLRETURN Statement::Tables(const CatalogArgument& catalog, const CatalogArgumen
   return OpenResult(std::move(result));
 }
 
-SQLRETURN Statement::Columns(const CatalogArgument& table, const CatalogArgument& column) {
+SQLRETURN Statement::Columns(const CatalogArgument& table, const CatalogArgument& column,
+                             Charset api) {
   std::unique_ptr<driver::ResultSet> result;
   herbal::Status status = ColumnsResult(connection_->database(), table, column,
-                                        connection_->metadata_id(), odbc_version(), &result);
+                                        connection_->metadata_id(), odbc_version(), api, &result);
   if (!status.ok()) return diagnostics().Fail(status, ErrorContext::kStatement);
   prepared_.reset();
   prepared_by_application_ = false;

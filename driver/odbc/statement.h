@@ -97,7 +97,7 @@ class Statement : public Handle {
 
   SQLRETURN Tables(const CatalogArgument& catalog, const CatalogArgument& schema,
                    const CatalogArgument& table, const CatalogArgument& types);
-  SQLRETURN Columns(const CatalogArgument& table, const CatalogArgument& column);
+  SQLRETURN Columns(const CatalogArgument& table, const CatalogArgument& column, Charset api);
   SQLRETURN GetTypeInfo(SQLSMALLINT data_type);
 
   SQLRETURN SetAttribute(SQLINTEGER attribute, SQLPOINTER value);

@@ -250,7 +250,7 @@ SQLSMALLINT CTypeForSqlType(SQLSMALLINT sql_type) {
 
 }  // namespace
 
-SqlTypeInfo DescribeType(const driver::ColumnInfo& column, SQLINTEGER odbc_version) {
+SqlTypeInfo DescribeType(const driver::ColumnInfo& column, SQLINTEGER odbc_version, Charset api) {
   const bool odbc2 = odbc_version == SQL_OV_ODBC2;
   SqlTypeInfo info{SQL_WVARCHAR, 255,   0, 510, 255, "VARCHAR",
                    false,        false, 0, "'", "'", SQL_C_WCHAR};
@@ -324,11 +324,12 @@ SqlTypeInfo DescribeType(const driver::ColumnInfo& column, SQLINTEGER odbc_versi
               SQL_C_BINARY};
       break;
     case ColumnType::kText: {
-      SQLULEN size = column.size ? column.size : 255;
+      const SQLULEN characters = column.size ? column.size : 255;
+      const SQLULEN size = api == Charset::kUtf8 ? characters * 3 : characters;
       info = {SQL_WVARCHAR,
               size,
               0,
-              static_cast<SQLLEN>(size * 2),
+              static_cast<SQLLEN>(api == Charset::kUtf8 ? size : characters * 2),
               static_cast<SQLLEN>(size),
               "VARCHAR",
               false,

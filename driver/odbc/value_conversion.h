@@ -9,6 +9,7 @@
 #include "driver/core/database.h"
 #include "driver/odbc/diagnostics.h"
 #include "driver/odbc/odbc_headers.h"
+#include "driver/odbc/text.h"
 #include "driver/sql/engine/engine.h"
 
 namespace herbal::odbc {
@@ -28,7 +29,13 @@ struct SqlTypeInfo {
   const char* literal_suffix;
   SQLSMALLINT default_c_type;
 };
-SqlTypeInfo DescribeType(const driver::ColumnInfo& column, SQLINTEGER odbc_version);
+// Through the 8-bit API (`api` kUtf8) the sizes of Text say how many bytes
+// its longest value takes in UTF-8, 3 per UTF-16 unit (a surrogate pair's 4
+// bytes fit its two units' 6), so that a client binding SQL_C_CHAR buffers
+// by column size, display size or octet length never cuts a value; through
+// the wide API they count characters (octet length: UTF-16 bytes).
+SqlTypeInfo DescribeType(const driver::ColumnInfo& column, SQLINTEGER odbc_version,
+                         Charset api = Charset::kUtf16);
 
 // A parameter as SQLBindParameter recorded it.
 struct ParameterBinding {
