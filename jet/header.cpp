@@ -6,27 +6,16 @@
 
 #include "jet/coding.h"
 #include "jet/layout.h"
+#include "jet/rc4.h"
 
 namespace herbal::jet {
 namespace {
 
 // The RC4 key stream for the fixed page-0 key.
 std::array<uint8_t, kHeaderMaskedSize> HeaderKeyStream() {
-  std::array<uint8_t, 256> s;
-  for (int i = 0; i < 256; ++i) s[i] = static_cast<uint8_t>(i);
-  uint8_t j = 0;
-  for (int i = 0; i < 256; ++i) {
-    j = static_cast<uint8_t>(j + s[i] + kHeaderRc4Key[i % 4]);
-    std::swap(s[i], s[j]);
-  }
-  std::array<uint8_t, kHeaderMaskedSize> stream;
-  uint8_t a = 0, b = 0;
-  for (auto& out : stream) {
-    a = static_cast<uint8_t>(a + 1);
-    b = static_cast<uint8_t>(b + s[a]);
-    std::swap(s[a], s[b]);
-    out = s[static_cast<uint8_t>(s[a] + s[b])];
-  }
+  std::array<uint8_t, kHeaderMaskedSize> stream{};
+  Rc4(std::string_view(reinterpret_cast<const char*>(kHeaderRc4Key), sizeof kHeaderRc4Key))
+      .Apply(reinterpret_cast<char*>(stream.data()), stream.size());
   return stream;
 }
 
@@ -94,7 +83,12 @@ herbal::Status ReadJetHeader(std::string_view page0, JetHeader* out) {
   if (!CreationDateInRange(header.creation_date)) {
     return Status::Corruption("page 0: creation date out of range, password unreadable");
   }
-  const std::array<uint8_t, 4> mask = PasswordMask(header.creation_date);
+  std::array<uint8_t, 4> mask = PasswordMask(header.creation_date);
+  // ACE files mask the field with the low byte of the page key as well (an
+  // Office-encrypted file keeps its password elsewhere and this field empty).
+  if (version > kVersionJet4) {
+    for (uint8_t& m : mask) m ^= static_cast<uint8_t>(header.db_key);
+  }
   for (size_t i = 0; i + 1 < kHeaderPasswordSize; i += 2) {
     auto lo = static_cast<uint8_t>(plain[kHeaderPassword + i] ^ mask[i % 4]);
     auto hi = static_cast<uint8_t>(plain[kHeaderPassword + i + 1] ^ mask[(i + 1) % 4]);

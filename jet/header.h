@@ -24,7 +24,7 @@ struct JetHeader {
   int version = 1;  // byte 0x14: 0 Jet 3, 1 Jet 4, 2..6 ACE (read as Jet 4)
   uint16_t code_page = 1252;
   uint16_t sort_order = 2052;  // LCID: 2052 Chinese (PRC), 1033 General
-  uint32_t db_key = 0;         // non-zero: pages >= 1 are RC4-encrypted
+  uint32_t db_key = 0;         // non-zero: pages >= 1 are encoded (page_encoding.h)
   double creation_date = 0;    // OLE date, days since 1899-12-30
   std::u16string password;     // empty = none
 };

@@ -28,6 +28,10 @@ inline constexpr size_t kHeaderSortOrder = 0x6E;     // u16 LCID + u16 sort vers
 inline constexpr size_t kHeaderCreationDate = 0x72;  // f64 OLE date, masked
 inline constexpr size_t kHeaderTrailer = 0x98;       // 8 bytes after the block, constant
 inline constexpr size_t kHeaderMinSize = 0x98 + 8;   // what a decoder must see
+// ACE files with a non-zero db_key carry Office's encryption information
+// ([MS-OFFCRYPTO] EncryptionInfo: u16 major, u16 minor, u32 flags, ...) here,
+// after a u16 byte length, and encrypt every page but page 0 with it.
+inline constexpr size_t kHeaderAceEncryptionInfo = 0x299;
 inline constexpr uint8_t kHeaderRc4Key[4] = {0xC7, 0xDA, 0x39, 0x6B};
 inline constexpr uint8_t kVersionJet3 = 0x00;
 inline constexpr uint8_t kVersionJet4 = 0x01;

@@ -12,7 +12,7 @@ packages=(
   libgl-dev libxcb1-dev
   mdbtools mdbtools-dev libglib2.0-dev odbc-mdbtools
   unixodbc unixodbc-dev odbcinst
-  libicu-dev
+  libicu-dev libssl-dev
   libsqliteodbc sqlite3 libsqlite3-dev
   python3-pyodbc python3-pandas
   libreoffice-base-nogui python3-uno

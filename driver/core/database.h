@@ -13,9 +13,15 @@
 //   Errors and their messages: NotFound "database file not found: PATH";
 //   InvalidArgument "not an Access file: ..."; Corruption "damaged Access
 //   file: ..." (naming the page); NotSupported "encrypted Access file: ...
-//   not supported" and "password-protected Jet 3 file: not supported";
-//   AccessDenied "wrong database password" (no message ever holds a
-//   password). A file without a password opens whatever password is given.
+//   not supported" (an encryption this reader does not know) and
+//   "password-protected Jet 3 file: not supported"; AccessDenied "wrong
+//   database password" and "encrypted Access file: a password is needed to
+//   open it" (no message ever holds a password). A file without a password
+//   opens whatever password is given.
+// - Encoded and encrypted files read transparently: Jet's own encoding of
+//   Jet 3 and Jet 4 files without a password, Office's password encryption
+//   of ACE files (RC4 CryptoAPI, AES CryptoAPI, agile AES) with the
+//   password given; pages are decrypted in memory as they are read.
 // - ListTables, ListColumns and Refresh stat the file first and read it anew
 //   when it changed (inode, size or modification time), and then fail with
 //   any Open error when it is damaged. ListColumns: UnknownTable "no such
@@ -124,7 +130,7 @@ class Database {
   virtual ~Database() = default;
 
   // Opens the file. Errors: NotFound (no such file), InvalidArgument (not an
-  // Access file), Corruption (damaged), NotSupported (encrypted or a format
+  // Access file), Corruption (damaged), NotSupported (an encryption or a format
   // this driver cannot read), AccessDenied (password refused).
   static herbal::Status Open(const OpenOptions& options, std::unique_ptr<Database>* out);
 

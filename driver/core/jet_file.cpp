@@ -43,7 +43,8 @@ herbal::Status StatFile(const std::string& path, FileIdentity* out) {
   return Status::OK();
 }
 
-herbal::Status JetFile::Open(const std::string& path, std::unique_ptr<JetFile>* out) {
+herbal::Status JetFile::Open(const std::string& path, std::u16string_view password,
+                             std::unique_ptr<JetFile>* out) {
   std::unique_ptr<JetFile> file(new JetFile);
   file->path_ = path;
   HERBAL_RETURN_IF_ERROR(StatFile(path, &file->identity_));
@@ -68,9 +69,7 @@ herbal::Status JetFile::Open(const std::string& path, std::unique_ptr<JetFile>* 
     return Status::Corruption("damaged Access file: " + header_status.message());
   }
   HERBAL_RETURN_IF_ERROR(header_status);
-  if (file->header_.db_key != 0) {
-    return Status::NotSupported("encrypted Access file: page encryption is not supported");
-  }
+  HERBAL_RETURN_IF_ERROR(MakePageCipher(page0, file->header_, password, &file->cipher_));
   file->page_size_ = jet::LayoutFor(file->jet3()).page_size;
   const int64_t size = file->identity_.size;
   if (size % file->page_size_ != 0) {
@@ -134,6 +133,13 @@ herbal::Status JetFile::ReadPages(uint32_t first, uint32_t count, std::string* o
                                 " is cut short (the file shrank while being read)");
     }
     done += static_cast<size_t>(got);
+  }
+  if (cipher_ != nullptr) {
+    for (uint32_t k = 0; k < count; ++k) {
+      if (first + k == 0) continue;  // page 0 is stored plain
+      HERBAL_RETURN_IF_ERROR(
+          cipher_->Decrypt(first + k, out->data() + size_t{k} * page_size_, page_size_));
+    }
   }
   return Status::OK();
 }

@@ -1,6 +1,8 @@
 // A read-only view of one Access file as numbered pages. Opens the file once
 // and reads pages on demand with pread; never writes. Knows the page size from
-// page 0 and refuses page numbers past the end of the file. Whatever happens
+// page 0 and refuses page numbers past the end of the file. The pages of an
+// encoded or encrypted file are decrypted in memory as they are read
+// (page_cipher.h), so every reader above sees plain pages. Whatever happens
 // to the path afterwards (a new file renamed over it, say), the view reads
 // the file it opened; OpenFileName() hands that same file to libmdb.
 #ifndef HERBAL_DRIVER_CORE_JET_FILE_H_
@@ -12,6 +14,7 @@
 #include <string_view>
 
 #include "common/status.h"
+#include "driver/core/page_cipher.h"
 #include "jet/header.h"
 #include "jet/layout.h"
 
@@ -32,10 +35,13 @@ herbal::Status StatFile(const std::string& path, FileIdentity* out);
 
 class JetFile {
  public:
-  // Opens `path` read-only and decodes page 0. Errors: NotFound, IOError,
+  // Opens `path` read-only, decodes page 0 and sets up the decryption its
+  // pages need, `password` opening an Office-encrypted file (it is not
+  // compared with a Jet database password here). Errors: NotFound, IOError,
   // InvalidArgument ("not an Access file: ..."), Corruption (size not a
-  // multiple of the page size, or too short), NotSupported (encrypted).
-  static herbal::Status Open(const std::string& path, std::unique_ptr<JetFile>* out);
+  // multiple of the page size, or too short), and those of MakePageCipher.
+  static herbal::Status Open(const std::string& path, std::u16string_view password,
+                             std::unique_ptr<JetFile>* out);
   ~JetFile();
   JetFile(const JetFile&) = delete;
   JetFile& operator=(const JetFile&) = delete;
@@ -46,6 +52,11 @@ class JetFile {
   const jet::JetHeader& header() const { return header_; }
   const FileIdentity& identity() const { return identity_; }
   const std::string& path() const { return path_; }
+  // Whether the pages are decrypted with an Office password (libmdb cannot
+  // read such a file; Jet's own encoding it reads itself).
+  bool office_encrypted() const {
+    return cipher_ != nullptr && header_.version > jet::kVersionJet4;
+  }
 
   // A name under which this very open file can be opened again
   // ("/proc/self/fd/N"), whatever became of path() since.
@@ -71,6 +82,7 @@ class JetFile {
   jet::JetHeader header_;
   uint32_t page_size_ = jet::jet4::kPageSize;
   uint32_t page_count_ = 0;
+  std::unique_ptr<PageCipher> cipher_;  // null: pages stored plain
 };
 
 }  // namespace herbal::driver

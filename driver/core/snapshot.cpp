@@ -28,7 +28,7 @@ Status Snapshot::Load(const OpenOptions& options, std::unique_ptr<Snapshot>* out
                       bool* changed_while_read) {
   *changed_while_read = false;
   std::unique_ptr<Snapshot> s(new Snapshot);
-  Status status = JetFile::Open(options.path, &s->file_);
+  Status status = JetFile::Open(options.path, options.password, &s->file_);
   if (status.ok()) status = s->LoadOpenFile(options);
   // A file replaced by rename is no matter: everything here reads the one
   // file opened. A file rewritten in place while it was read may have been
@@ -70,7 +70,9 @@ Status Snapshot::LoadOpenFile(const OpenOptions& options) {
   HERBAL_RETURN_IF_ERROR(ReadCatalog(*file_, *text_, &catalog_));
 
   // ...and libmdb reads the very file checked: the open one, not the path,
-  // which may name another file by now.
+  // which may name another file by now. A file encrypted with an Office
+  // password is beyond libmdb; its pages reach the checks above decrypted.
+  if (file_->office_encrypted()) return Status::OK();
   const std::string open_file = file_->OpenFileName();
   struct stat st;
   if (::stat(open_file.c_str(), &st) != 0) {
@@ -101,6 +103,7 @@ Status Snapshot::FindTable(std::u16string_view name, size_t* index) const {
 }
 
 Status Snapshot::CheckWithLibmdb(const TableDef& def) {
+  if (mdb_ == nullptr) return Status::OK();  // an Office-encrypted file
   MdbHandle* mdb = mdb_->handle;
   const std::string name = Utf16ToUtf8(def.name);
   MdbCatalogEntry* entry = mdb_get_catalogentry_by_name(mdb, name.c_str());

@@ -368,5 +368,78 @@ TEST(AccessSamples, CompressedUnicodeText) {
   EXPECT_TRUE(cyrillic);
 }
 
+// Rows of `sql` rendered as text, NULL as <NULL>.
+std::vector<std::vector<std::string>> Rows(Engine* db, const std::u16string& sql) {
+  std::vector<std::vector<std::string>> out;
+  auto rs = Query(db, sql);
+  if (!rs) return out;
+  std::vector<size_t> cols;
+  for (size_t c = 0; c < rs->columns().size(); ++c) cols.push_back(c);
+  for (size_t r = 0; r < rs->row_count(); ++r) out.push_back(Render(*rs, r, cols));
+  return out;
+}
+
+// Jet's own encoding and Office's password encryption, with the values
+// jackcessencrypt's tests assert for these files.
+TEST(AccessSamples, EncryptedFilesReadWithTheirPasswords) {
+  HERBAL_REQUIRE_ACCESS_SAMPLES("db-enc.mdb", "db2007-enc.accdb", "db2013-enc.accdb");
+  using Table = std::vector<std::vector<std::string>>;
+  struct {
+    const char* file;
+    std::u16string password;
+    std::u16string sql;
+    Table rows;
+  } cases[] = {
+      // Jet 4 "encrypt database": no password needed, any given is ignored.
+      {"db-enc.mdb",
+       u"",
+       u"SELECT ID, col1, col2 FROM Table1 ORDER BY ID",
+       {{"1", "hello", "0"}, {"2", "world", "42"}}},
+      {"db-enc.mdb", u"whatever", u"SELECT count(*) FROM Table1", {{"2"}}},
+      // Agile AES-128 with SHA-1 (Access 2010).
+      {"db2007-enc.accdb", u"Test123", u"SELECT ID, Field1 FROM Table1", {{"1", "foo"}}},
+      // Agile AES-256 with SHA-512 (Access 2013).
+      {"db2013-enc.accdb",
+       u"1234",
+       u"SELECT ID, Field1 FROM Customers ORDER BY ID",
+       {{"1", "Test"},
+        {"2", "Test2"},
+        {"3", "a"},
+        {"4", "<NULL>"},
+        {"5", "c"},
+        {"6", "d"},
+        {"7", "f"}}},
+  };
+  for (const auto& c : cases) {
+    auto db = OpenSample(c.file, c.password);
+    ASSERT_TRUE(db) << c.file;
+    EXPECT_EQ(c.rows, Rows(db.get(), c.sql)) << c.file << ": " << Utf16ToUtf8(c.sql);
+  }
+}
+
+TEST(AccessSamples, EncryptedFilesRefuseMissingAndWrongPasswords) {
+  HERBAL_REQUIRE_ACCESS_SAMPLES("db2007-enc.accdb", "db2013-enc.accdb");
+  struct {
+    const char* file;
+    std::u16string password;
+    std::string message;
+  } cases[] = {
+      {"db2007-enc.accdb", u"", "encrypted Access file: a password is needed to open it"},
+      {"db2007-enc.accdb", u"WrongPassword", "wrong database password"},
+      {"db2007-enc.accdb", u"test123", "wrong database password"},
+      {"db2013-enc.accdb", u"", "encrypted Access file: a password is needed to open it"},
+      {"db2013-enc.accdb", u"12345", "wrong database password"},
+  };
+  for (const auto& c : cases) {
+    OpenOptions options;
+    options.path = AccessSample(c.file).string();
+    options.password = c.password;
+    std::unique_ptr<Engine> db;
+    Status s = Engine::Open(options, &db);
+    EXPECT_EQ(Status::Code::kAccessDenied, s.code()) << c.file << ": " << s.ToString();
+    EXPECT_EQ(c.message, s.message()) << c.file;
+  }
+}
+
 }  // namespace
 }  // namespace herbal::driver::sql

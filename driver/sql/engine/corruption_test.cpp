@@ -291,10 +291,12 @@ TEST_F(CorruptionTest, HeaderDamage) {
   EXPECT_EQ("not an Access file: bad page 0 signature", s.message());
 
   bytes = bytes_;
-  bytes[0x3E] = static_cast<char>(bytes[0x3E] ^ 0x5A);  // db_key becomes non-zero
+  // A non-zero db_key makes the plain pages read as if Jet had encoded them:
+  // the catalog then reads as noise, and the file is refused.
+  bytes[0x3E] = static_cast<char>(bytes[0x3E] ^ 0x5A);
   s = Try(bytes);
-  EXPECT_EQ(Status::Code::kNotSupported, s.code());
-  EXPECT_EQ("encrypted Access file: page encryption is not supported", s.message());
+  EXPECT_EQ(Status::Code::kInvalidArgument, s.code());
+  EXPECT_EQ(0u, s.message().find("not an Access file: no catalog on page 2 ")) << s.message();
 }
 
 // Inputs the fuzzer found, rebuilt from the Access sample they were mutated
