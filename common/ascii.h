@@ -5,6 +5,7 @@
 #define HERBAL_COMMON_ASCII_H_
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace herbal {
@@ -36,6 +37,22 @@ constexpr bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     }
   }
   return true;
+}
+
+// The same, for UTF-16 text against an ASCII word ("General Date").
+constexpr bool EqualsIgnoringAsciiCase(std::u16string_view a, std::string_view ascii) {
+  if (a.size() != ascii.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(static_cast<unsigned char>(ascii[i]))) return false;
+  }
+  return true;
+}
+
+// `s` with ASCII letters in upper case; every other byte as it is.
+inline std::string AsciiUppercased(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(AsciiUpper(static_cast<unsigned char>(c)));
+  return r;
 }
 
 }  // namespace herbal

@@ -12,7 +12,7 @@
 
 namespace herbal {
 
-class Status {
+class [[nodiscard]] Status {
  public:
   enum class Code {
     kOk = 0,

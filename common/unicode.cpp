@@ -78,4 +78,29 @@ std::string Utf16ToUtf8(std::u16string_view in) {
   return out;
 }
 
+size_t Utf16Position(std::string_view utf8, size_t byte_offset) {
+  size_t units = 0;
+  for (size_t i = 0; i < byte_offset && i < utf8.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
+  }
+  return units + 1;
+}
+
+std::string ShortenedForMessage(std::string_view utf8, size_t max_units) {
+  size_t units = 0;
+  size_t i = 0;
+  while (i < utf8.size()) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    const size_t width = byte >= 0xF0 ? 2 : 1;
+    if (units + width > max_units) break;
+    units += width;
+    ++i;
+    while (i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) ++i;
+  }
+  std::string shown(utf8.substr(0, i));
+  if (i < utf8.size()) shown += "...";
+  return shown;
+}
+
 }  // namespace herbal

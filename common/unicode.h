@@ -29,6 +29,15 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8, size_t* error_o
 // came from a file may be damaged, and a reader must still show the rest.
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
+// The position, counted from 1 in UTF-16 code units, of byte `byte_offset` of
+// UTF-8 `utf8`: how ODBC and the driver's messages count characters ("at
+// character 12"). An offset past the end counts the whole text.
+size_t Utf16Position(std::string_view utf8, size_t byte_offset);
+
+// UTF-8 text cut to at most `max_units` UTF-16 code units for a message, with
+// "..." after it when something was cut. Never cuts a character in two.
+std::string ShortenedForMessage(std::string_view utf8, size_t max_units);
+
 }  // namespace herbal
 
 #endif  // HERBAL_COMMON_UNICODE_H_

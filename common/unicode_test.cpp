@@ -38,5 +38,28 @@ TEST(Utf16ToUtf8, ReplacesUnpairedSurrogates) {
             "b");
 }
 
+TEST(Utf16Position, CountsUtf16UnitsFromOne) {
+  struct Case {
+    std::string text;
+    size_t offset;
+    size_t position;
+  } cases[] = {
+      {"abc", 0, 1},
+      {"abc", 2, 3},
+      {"药物 x", 7, 4},             // two CJK characters of 3 bytes each, a blank
+      {"\xF0\x9F\x8C\xBFx", 4, 3},  // a character outside the BMP is two units
+      {"ab", 10, 3},                // past the end: the whole text
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.position, Utf16Position(c.text, c.offset)) << c.text;
+}
+
+TEST(ShortenedForMessage, CutsBetweenCharactersAndMarksTheCut) {
+  EXPECT_EQ("abc", ShortenedForMessage("abc", 3));
+  EXPECT_EQ("ab...", ShortenedForMessage("abc", 2));
+  EXPECT_EQ("药物...", ShortenedForMessage("药物名称", 2));
+  // A pair of units is never cut in two.
+  EXPECT_EQ("a...", ShortenedForMessage("a\xF0\x9F\x8C\xBF", 2));
+}
+
 }  // namespace
 }  // namespace herbal

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "driver/sql/dialect/access_dialect.h"
@@ -33,7 +34,8 @@ int StopRunaways(void* steps) {
 sqlite3* Connection(int* steps) {
   sqlite3* db = nullptr;
   sqlite3_open(":memory:", &db);
-  herbal::driver::sql::RegisterAccessFunctions(db, "fuzz.mdb");
+  // Without its functions the target would only find "no such function".
+  if (!herbal::driver::sql::RegisterAccessFunctions(db, "fuzz.mdb").ok()) std::abort();
   sqlite3_exec(db,
                "CREATE TABLE t(a INTEGER, b REAL, c TEXT, d TEXT);"
                "INSERT INTO t VALUES (1, 1.5, 'abc', '2020-01-02 10:30:00'),"

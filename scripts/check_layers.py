@@ -4,7 +4,8 @@
 Every C/C++ source and header of the tree belongs to the layer of the folder it
 lies in (the longest folder of LAYERS that holds it). A quoted #include names a
 file of some layer; it is allowed when that layer is the file's own or one the
-file's layer stands on (MAY_INCLUDE). Tests (*_test.cpp) and the fixtures in a
+file's layer stands on (MAY_INCLUDE). An #include <...> counts too when it
+names a file of the tree. Tests (*_test.cpp) and the fixtures in a
 layer's testing/ folder may also use the shared fixtures in testing/.
 
 Usage: check_layers.py [--summary] [ROOT]
@@ -46,7 +47,7 @@ MAY_INCLUDE = {
 LAYERS = sorted(MAY_INCLUDE, key=len, reverse=True)
 SHARED_FIXTURES = "testing"
 SOURCE = re.compile(r".*\.(h|hpp|c|cc|cpp)$")
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 
 
 def layer_of(path):
@@ -89,12 +90,15 @@ def check(root):
                 m = INCLUDE.match(line)
                 if not m:
                     continue
-                target = layer_of(m.group(1))
+                header = m.group(1) or m.group(2)
+                target = layer_of(header)
                 if target is None:
                     continue  # a header of the same folder or a generated one
+                if m.group(2) and not os.path.isfile(os.path.join(root, header)):
+                    continue  # <...> of a header the tree does not hold: the system's
                 counts[(layer, target)] = counts.get((layer, target), 0) + 1
                 if target not in allowed:
-                    problems.append(f"{path}:{number}: {layer} includes {m.group(1)} "
+                    problems.append(f"{path}:{number}: {layer} includes {header} "
                                     f"of {target}, which it may not use")
     return problems, counts
 

@@ -8,7 +8,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_layers  # noqa: E402
 
-# (file, the line it holds, the problem expected or None)
+# (file, the line it holds, the problem expected or None[, other files of the tree])
 CASES = [
     ("driver/core/a.cpp", '#include "writer/coding.h"',
      "driver/core/a.cpp:1: driver/core includes writer/coding.h of writer, which it may not use"),
@@ -24,6 +24,10 @@ CASES = [
     ("driver/odbc/testing/client.h", '#include "testing/herbal_fixture.h"', None),
     ("driver/odbc/a.cpp", '#include "driver/core/database.h"', None),
     ("driver/odbc/a.cpp", '#include <writer/coding.h>', None),  # not ours: a system header
+    ("driver/odbc/a.cpp", '#include <writer/coding.h>',
+     "driver/odbc/a.cpp:1: driver/odbc includes writer/coding.h of writer, which it may not use",
+     ["writer/coding.h"]),  # ours, in angle brackets
+    ("jet/a.cpp", '#include <common/status.h>', None, ["common/status.h"]),
     ("program/a.cpp", '#include "dataaccess/ADODB.h"', None),
     ("driver/sql/dialect/a.cpp", '#include "driver/sql/engine/engine.h"',
      "driver/sql/dialect/a.cpp:1: driver/sql/dialect includes driver/sql/engine/engine.h of "
@@ -39,9 +43,12 @@ CASES = [
 
 def main():
     failures = 0
-    for path, line, expected in CASES:
+    for path, line, expected, *others in CASES:
         with tempfile.TemporaryDirectory() as root:
-            os.makedirs(os.path.join(root, os.path.dirname(path)))
+            for other in others[0] if others else []:
+                os.makedirs(os.path.join(root, os.path.dirname(other)), exist_ok=True)
+                open(os.path.join(root, other), "w").close()
+            os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
             with open(os.path.join(root, path), "w") as f:
                 f.write(line + "\n")
             problems, _ = check_layers.check(root)

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/ascii.h"
 #include "common/unicode.h"
 #include "driver/sql/dialect/access_tokenizer.h"
 #include "driver/sql/functions/access_dates.h"
@@ -56,23 +57,9 @@ struct Token {
 };
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
+  return EqualsIgnoringAsciiCase(a, b);
 }
-
-std::string Upper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return r;
-}
+std::string Upper(std::string_view s) { return AsciiUppercased(s); }
 
 bool IsAnyOf(std::string_view word, std::initializer_list<std::string_view> words) {
   for (std::string_view w : words) {
@@ -150,14 +137,7 @@ struct SelectCore {
   bool in_expression = false;  // inside a subquery of an expression (maybe correlated)
 };
 
-std::string DoubleQuotedName(std::string_view name) {
-  std::string r = "\"";
-  for (char c : name) {
-    if (c == '"') r += '"';
-    r += c;
-  }
-  return r + "\"";
-}
+std::string DoubleQuotedName(std::string_view name) { return QuotedSqlName(name); }
 
 std::string SingleQuotedText(std::string_view text) {
   std::string r = "'";
@@ -283,28 +263,12 @@ class Translator {
   // ---- errors, worded as the driver's SQL parser words them ----
 
   // The character position (from 1, in UTF-16 code units) of a byte offset.
-  size_t CharacterAt(size_t offset) const {
-    size_t n = 0;
-    for (size_t i = 0; i < offset && i < sql_.size(); ++i) {
-      unsigned char b = static_cast<unsigned char>(sql_[i]);
-      if ((b & 0xC0) != 0x80) ++n;
-      if (b >= 0xF0) ++n;
-    }
-    return n + 1;
-  }
+  size_t CharacterAt(size_t offset) const { return Utf16Position(sql_, offset); }
   std::string At(const Token& t) const {
     return " at character " + std::to_string(CharacterAt(t.offset));
   }
   static std::string Quoted(std::string_view text) {
-    std::string_view shown = text.substr(0, kMaxTokenInMessage);
-    // Never cut a character in two.
-    while (shown.size() < text.size() && !shown.empty() &&
-           (static_cast<unsigned char>(text[shown.size()]) & 0xC0) == 0x80) {
-      shown.remove_suffix(1);
-    }
-    std::string s = "\"" + std::string(shown);
-    if (shown.size() < text.size()) s += "...";
-    return s + "\"";
+    return "\"" + ShortenedForMessage(text, kMaxTokenInMessage) + "\"";
   }
   Status Unrecognized(const Token& t) const {
     return Status::SyntaxError("unrecognized token: " + Quoted(t.text) + At(t));

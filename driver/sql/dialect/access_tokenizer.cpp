@@ -232,4 +232,31 @@ size_t NextAccessToken(std::string_view sql, size_t pos, AccessToken* kind) {
   }
 }
 
+size_t SkipBlanksAndComments(std::string_view sql, size_t pos) {
+  for (;;) {
+    AccessToken kind;
+    const size_t len = NextAccessToken(sql, pos, &kind);
+    if (kind != AccessToken::kSpace && kind != AccessToken::kComment) return pos;
+    pos += len;
+  }
+}
+
+bool OnlyBlanksFollow(std::string_view sql, size_t pos) {
+  for (;;) {
+    pos = SkipBlanksAndComments(sql, pos);
+    if (pos >= sql.size()) return true;
+    if (sql[pos] != ';') return false;
+    ++pos;
+  }
+}
+
+std::string QuotedSqlName(std::string_view name) {
+  std::string r = "\"";
+  for (char c : name) {
+    if (c == '"') r += '"';
+    r += c;
+  }
+  return r + "\"";
+}
+
 }  // namespace herbal::driver::sql

@@ -12,6 +12,7 @@
 #define HERBAL_DRIVER_SQL_ACCESS_TOKENIZER_H_
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace herbal::driver::sql {
@@ -44,6 +45,16 @@ enum class AccessToken {
 // Returns the length in bytes of the token that starts at sql[pos] and
 // stores its kind. REQUIRES: pos <= sql.size().
 size_t NextAccessToken(std::string_view sql, size_t pos, AccessToken* kind);
+
+// The offset of the first token at or after `pos` that is neither blanks nor a
+// comment (sql.size() at the end). REQUIRES: pos <= sql.size().
+size_t SkipBlanksAndComments(std::string_view sql, size_t pos);
+
+// Whether only blanks, comments and ';' follow `pos`.
+bool OnlyBlanksFollow(std::string_view sql, size_t pos);
+
+// `name` (UTF-8) as an SQL identifier: in double quotes, a " inside doubled.
+std::string QuotedSqlName(std::string_view name);
 
 }  // namespace herbal::driver::sql
 

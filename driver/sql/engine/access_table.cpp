@@ -14,7 +14,9 @@
 #include "common/unicode.h"
 #include "driver/core/collation.h"
 #include "driver/core/table_data.h"
+#include "driver/sql/dialect/access_tokenizer.h"
 #include "driver/sql/engine/access_text.h"
+#include "driver/sql/functions/function_support.h"
 
 namespace herbal::driver::sql {
 namespace {
@@ -292,13 +294,6 @@ int Close(sqlite3_vtab_cursor* cursor) {
   return SQLITE_OK;
 }
 
-std::u16string_view TextOf(sqlite3_value* value) {
-  const void* data = sqlite3_value_text16(value);
-  const int bytes = sqlite3_value_bytes16(value);
-  if (data == nullptr) return {};
-  return std::u16string_view(static_cast<const char16_t*>(data), static_cast<size_t>(bytes) / 2);
-}
-
 // Orders `rows` by the plan's ORDER BY terms as SQLite would: NULL first,
 // numbers numerically, text by collation keys, other text and bytes as
 // stored; DESC reverses a term. Each row's keys are looked up once.
@@ -414,7 +409,7 @@ int Filter(sqlite3_vtab_cursor* base, int, const char* idx_str, int argc, sqlite
       continue;
     }
     // Text, or a number as the text SQLite compares it as.
-    keys[i] = collation.SortKey(TextOf(argv[i]));
+    keys[i] = collation.SortKey(internal::ValueText16(argv[i]));
     const std::vector<uint32_t>& rows =
         table->RowsEqualTo(static_cast<size_t>(plan.equal[i]), keys[i]);
     if (narrowest == nullptr || rows.size() < narrowest->size()) {
@@ -622,14 +617,7 @@ Status RegisterAccessTables(sqlite3* db, TableSource* source) {
   return Status::OK();
 }
 
-std::string QuoteIdentifier(std::u16string_view name) {
-  std::string out = "\"";
-  for (char c : Utf16ToUtf8(name)) {
-    out += c;
-    if (c == '"') out += '"';
-  }
-  return out + "\"";
-}
+std::string QuoteIdentifier(std::u16string_view name) { return QuotedSqlName(Utf16ToUtf8(name)); }
 
 std::string CreateTableStatement(const TableSource& source, size_t index) {
   return "CREATE VIRTUAL TABLE main." + QuoteIdentifier(source.schemas[index].table.name) +

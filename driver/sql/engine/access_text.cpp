@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/unicode.h"
+#include "driver/sql/functions/function_support.h"
 
 namespace herbal::driver::sql {
 namespace {
@@ -190,13 +191,6 @@ struct FunctionData {
   PatternSyntax syntax;
 };
 
-std::u16string_view TextOf(sqlite3_value* value) {
-  const void* data = sqlite3_value_text16(value);
-  const int bytes = sqlite3_value_bytes16(value);
-  if (data == nullptr) return {};
-  return std::u16string_view(static_cast<const char16_t*>(data), static_cast<size_t>(bytes) / 2);
-}
-
 void LikeFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
   const auto* data = static_cast<const FunctionData*>(sqlite3_user_data(context));
   for (int i = 0; i < argc; ++i) {
@@ -204,14 +198,14 @@ void LikeFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
   }
   char32_t escape = 0;
   if (argc == 3) {
-    std::u32string e = CodePoints(TextOf(argv[2]));
+    std::u32string e = CodePoints(internal::ValueText16(argv[2]));
     if (e.size() != 1) {
       sqlite3_result_error(context, "ESCAPE expression must be a single character", -1);
       return;
     }
     escape = e[0];
   }
-  const std::u16string_view pattern = TextOf(argv[0]);
+  const std::u16string_view pattern = internal::ValueText16(argv[0]);
   const int limit =
       sqlite3_limit(sqlite3_context_db_handle(context), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
   if (pattern.size() > static_cast<size_t>(limit)) {
@@ -221,7 +215,8 @@ void LikeFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
   const auto* cached = static_cast<const CompiledPattern*>(sqlite3_get_auxdata(context, 0));
   if (cached != nullptr && cached->source == pattern && cached->escape == escape &&
       cached->syntax == data->syntax) {
-    sqlite3_result_int(context, Match(*cached, TextOf(argv[1]), **data->collation) ? 1 : 0);
+    sqlite3_result_int(context,
+                       Match(*cached, internal::ValueText16(argv[1]), **data->collation) ? 1 : 0);
     return;
   }
   auto fresh = std::make_unique<CompiledPattern>();
@@ -230,7 +225,8 @@ void LikeFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
     sqlite3_result_error(context, s.message().c_str(), -1);
     return;
   }
-  sqlite3_result_int(context, Match(*fresh, TextOf(argv[1]), **data->collation) ? 1 : 0);
+  sqlite3_result_int(context,
+                     Match(*fresh, internal::ValueText16(argv[1]), **data->collation) ? 1 : 0);
   // Kept for the next row while the pattern stays the same; SQLite may free
   // it at once, so nothing uses it after this call.
   sqlite3_set_auxdata(context, 0, fresh.release(),

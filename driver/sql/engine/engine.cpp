@@ -8,8 +8,10 @@
 
 #include "common/unicode.h"
 #include "driver/sql/dialect/access_dialect.h"
+#include "driver/sql/dialect/access_tokenizer.h"
 #include "driver/sql/engine/access_table.h"
 #include "driver/sql/engine/access_text.h"
+#include "driver/sql/engine/errors.h"
 #include "driver/sql/engine/read_only.h"
 #include "driver/sql/functions/access_functions.h"
 
@@ -24,16 +26,6 @@ constexpr size_t kShortValueLimit = 255;
 
 bool IsBytes(ColumnType type) { return type == ColumnType::kBinary || type == ColumnType::kOle; }
 
-// The 1-based UTF-16 position of byte `offset` of UTF-8 `text`.
-size_t CharacterPosition(std::string_view text, size_t offset) {
-  size_t units = 0;
-  for (size_t i = 0; i < offset && i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
-  }
-  return units + 1;
-}
-
 // Refuses SQL text that UTF-8 cannot carry unchanged.
 Status CheckText(std::u16string_view sql) {
   for (size_t i = 0; i < sql.size(); ++i) {
@@ -46,27 +38,6 @@ Status CheckText(std::u16string_view sql) {
     }
   }
   return Status::OK();
-}
-
-// Skips blanks, comments and semicolons.
-bool OnlyBlanksFollow(std::string_view tail) {
-  size_t i = 0;
-  while (i < tail.size()) {
-    const char c = tail[i];
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == ';') {
-      ++i;
-    } else if (tail.substr(i, 2) == "--") {
-      size_t end = tail.find('\n', i);
-      i = end == std::string_view::npos ? tail.size() : end + 1;
-    } else if (tail.substr(i, 2) == "/*") {
-      size_t end = tail.find("*/", i + 2);
-      if (end == std::string_view::npos) return false;
-      i = end + 2;
-    } else {
-      return false;
-    }
-  }
-  return true;
 }
 
 std::u16string NumberText(double value, bool single) {
@@ -199,36 +170,14 @@ class Connection {
     // A table or the authorizer knows the error's real kind.
     if (!source_.error.ok()) return source_.error;
     if (!guard_.refusal.ok()) return guard_.refusal;
-    const std::string message = sqlite3_errmsg(db_);
-    switch (rc & 0xFF) {
-      case SQLITE_INTERRUPT:
-        return Status::Timeout("the statement ran past its time limit and was stopped");
-      case SQLITE_NOMEM:
-        return Status::InvalidArgument("out of memory while running the statement");
-      case SQLITE_TOOBIG:
-        return Status::InvalidArgument(message);
-      case SQLITE_AUTH:
-        return Status::ReadOnly("the database is read-only: " + message);
-      default:
-        break;
-    }
-    // SQLite reports every compile error as SQLITE_ERROR; only its text
-    // tells a missing table from a missing column or a syntax error. This is
-    // the one place that reads it. (A compile error can also come from
-    // sqlite3_step: a statement compiled again after the file changed.)
-    auto starts = [&](std::string_view prefix) { return message.rfind(prefix, 0) == 0; };
-    if (starts("no such table: ")) return Status::UnknownTable(message);
-    if (starts("no such column: ")) return Status::UnknownColumn(message);
-    if (starts("incomplete input")) return Status::SyntaxError("incomplete SQL statement");
-    if (starts("near \"") || starts("unrecognized token: ")) {
-      const int offset = sqlite3_error_offset(db_);
-      std::string at;
-      if (positions && offset >= 0) {
-        at = " at character " + std::to_string(CharacterPosition(sql, static_cast<size_t>(offset)));
-      }
-      return Status::SyntaxError(message + at);
-    }
-    return compiling ? Status::SyntaxError(message) : Status::InvalidArgument(message);
+    SqliteFailure failure;
+    failure.code = rc;
+    failure.message = sqlite3_errmsg(db_);
+    failure.sql = sql;
+    failure.error_offset = sqlite3_error_offset(db_);
+    failure.positions = positions;
+    failure.compiling = compiling;
+    return StatusFromSqlite(failure);
   }
 
   Status Prepare(std::u16string_view sql, sqlite3_stmt** out, std::string* text) {
@@ -255,10 +204,10 @@ class Connection {
     }
     if (stmt == nullptr) return Status::SyntaxError("empty SQL statement");
     const size_t used = static_cast<size_t>(tail - translated.data());
-    if (!OnlyBlanksFollow(std::string_view(translated).substr(used))) {
+    if (!OnlyBlanksFollow(translated, used)) {
       sqlite3_finalize(stmt);
       std::string at;
-      if (positions) at = " at character " + std::to_string(CharacterPosition(translated, used));
+      if (positions) at = " at character " + std::to_string(Utf16Position(translated, used));
       return Status::SyntaxError("only one statement can be run at a time: another one starts" +
                                  at);
     }

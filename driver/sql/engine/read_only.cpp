@@ -6,6 +6,9 @@
 #include <cctype>
 #include <string>
 
+#include "common/ascii.h"
+#include "driver/sql/dialect/access_tokenizer.h"
+
 namespace herbal::driver::sql {
 namespace {
 
@@ -22,13 +25,6 @@ constexpr std::string_view kReportingPragmas[] = {
     "table_info",     "table_list",      "table_xinfo",
 };
 
-bool SameWord(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 int Authorize(void* arg, int action, const char* a, const char* b, const char*, const char*) {
   auto* guard = static_cast<ReadOnlyGuard*>(arg);
   if (guard->internal) return SQLITE_OK;
@@ -42,7 +38,7 @@ int Authorize(void* arg, int action, const char* a, const char* b, const char*, 
     case SQLITE_RECURSIVE:
       return SQLITE_OK;
     case SQLITE_FUNCTION:
-      if (SameWord(second, "load_extension")) {
+      if (EqualsIgnoringAsciiCase(second, "load_extension")) {
         guard->refusal = Status::NotSupported("not supported by this driver: load_extension()");
         return SQLITE_DENY;
       }
@@ -50,9 +46,9 @@ int Authorize(void* arg, int action, const char* a, const char* b, const char*, 
     case SQLITE_PRAGMA:
       // Read without a value a pragma reports its setting; "optimize" alone
       // runs ANALYZE.
-      if (b == nullptr && !SameWord(first, "optimize")) return SQLITE_OK;
+      if (b == nullptr && !EqualsIgnoringAsciiCase(first, "optimize")) return SQLITE_OK;
       for (std::string_view p : kReportingPragmas) {
-        if (SameWord(first, p)) return SQLITE_OK;
+        if (EqualsIgnoringAsciiCase(first, p)) return SQLITE_OK;
       }
       guard->refusal = Status::ReadOnly("the database is read-only: PRAGMA " + std::string(first) +
                                         " is not allowed");
@@ -64,7 +60,8 @@ int Authorize(void* arg, int action, const char* a, const char* b, const char*, 
       // SQLite asks for this itself when a table-valued pragma is first
       // used; a statement that really updates its schema table is refused
       // as writing after it compiled (and defensive mode forbids it).
-      if (SameWord(first, "sqlite_master") || SameWord(first, "sqlite_temp_master")) {
+      if (EqualsIgnoringAsciiCase(first, "sqlite_master") ||
+          EqualsIgnoringAsciiCase(first, "sqlite_temp_master")) {
         return SQLITE_OK;
       }
       guard->refusal = Refused("UPDATE");
@@ -85,7 +82,7 @@ int Authorize(void* arg, int action, const char* a, const char* b, const char*, 
       guard->refusal = Refused(first.empty() ? "BEGIN" : first);
       return SQLITE_DENY;
     case SQLITE_SAVEPOINT:
-      guard->refusal = Refused(SameWord(first, "BEGIN") ? "SAVEPOINT" : first);
+      guard->refusal = Refused(EqualsIgnoringAsciiCase(first, "BEGIN") ? "SAVEPOINT" : first);
       return SQLITE_DENY;
     case SQLITE_REINDEX:
       guard->refusal = Refused("REINDEX");
@@ -111,31 +108,11 @@ int Authorize(void* arg, int action, const char* a, const char* b, const char*, 
   }
 }
 
-// Skips blanks and SQL comments from `i`.
-size_t SkipBlanks(std::string_view sql, size_t i) {
-  while (i < sql.size()) {
-    if (std::isspace(static_cast<unsigned char>(sql[i]))) {
-      ++i;
-    } else if (sql.substr(i, 2) == "--") {
-      size_t end = sql.find('\n', i);
-      i = end == std::string_view::npos ? sql.size() : end + 1;
-    } else if (sql.substr(i, 2) == "/*") {
-      size_t end = sql.find("*/", i + 2);
-      i = end == std::string_view::npos ? sql.size() : end + 2;
-    } else {
-      break;
-    }
-  }
-  return i;
-}
-
 std::string FirstWord(std::string_view sql) {
-  size_t i = SkipBlanks(sql, 0);
-  std::string word;
-  while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i]))) {
-    word += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i++])));
-  }
-  return word;
+  const size_t start = SkipBlanksAndComments(sql, 0);
+  size_t end = start;
+  while (end < sql.size() && std::isalpha(static_cast<unsigned char>(sql[end]))) ++end;
+  return AsciiUppercased(sql.substr(start, end - start));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "common/ascii.h"
 #include "driver/sql/functions/function_support.h"
 
 namespace herbal::driver::sql {
@@ -25,8 +26,7 @@ bool Truth(sqlite3_context* ctx, std::string_view fn, sqlite3_value* v, bool* ou
   if (sqlite3_value_type(v) == SQLITE_TEXT) {
     std::u16string text = TextArg(v);
     if (text.size() == 4 || text.size() == 5) {
-      std::string word = Utf8(text);
-      for (char& c : word) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+      const std::string word = AsciiUppercased(Utf8(text));
       if (word == "TRUE" || word == "FALSE") {
         *out = word == "TRUE";
         return true;

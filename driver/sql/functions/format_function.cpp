@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ascii.h"
 #include "driver/sql/functions/function_support.h"
 
 namespace herbal::driver::sql::internal {
@@ -17,18 +18,8 @@ constexpr const char* kMonthNames[] = {"January",   "February", "March",    "Apr
                                        "May",       "June",     "July",     "August",
                                        "September", "October",  "November", "December"};
 
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
-bool EqualsIgnoreCase(std::u16string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(static_cast<char16_t>(b[i]))) return false;
-  }
-  return true;
-}
-
 bool StartsWithIgnoreCase(std::u16string_view s, size_t at, std::string_view word) {
-  return s.size() >= at + word.size() && EqualsIgnoreCase(s.substr(at, word.size()), word);
+  return s.size() >= at + word.size() && EqualsIgnoringAsciiCase(s.substr(at, word.size()), word);
 }
 
 std::u16string Padded(int64_t n, int width) {
@@ -87,10 +78,10 @@ std::vector<DateToken> DateTokens(std::u16string_view p) {
       }
     }
     if (ampm) continue;
-    char16_t l = Lower(c);
+    char16_t l = AsciiLower(c);
     if (std::u16string_view(u"dmyhnswqct").find(l) != std::u16string_view::npos) {
       size_t j = i;
-      while (j < p.size() && Lower(p[j]) == l) ++j;
+      while (j < p.size() && AsciiLower(p[j]) == l) ++j;
       tokens.push_back({DateToken::kPart, l, static_cast<int>(j - i), {}});
       i = j;
       continue;
@@ -636,7 +627,7 @@ void Format(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     return ResultText(ctx, text);
   }
   for (const NamedFormat& f : kNamedFormats) {
-    if (!EqualsIgnoreCase(pattern, f.name)) continue;
+    if (!EqualsIgnoringAsciiCase(pattern, f.name)) continue;
     if (f.kind == PatternKind::kDate) {
       auto d = as_date();
       if (!d) return ResultText(ctx, text);

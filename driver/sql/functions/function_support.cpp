@@ -20,20 +20,10 @@ std::u16string_view Trimmed(std::u16string_view s) {
   return s;
 }
 
-std::u16string_view ValueText16(sqlite3_value* v) {
-  const void* p = sqlite3_value_text16(v);
-  if (p == nullptr) return {};
-  return std::u16string_view(static_cast<const char16_t*>(p),
-                             static_cast<size_t>(sqlite3_value_bytes16(v)) / 2);
-}
-
 // The value as a message shows it: 'text' (shortened) or the number.
 std::string Shown(sqlite3_value* v) {
   if (sqlite3_value_type(v) == SQLITE_BLOB) return "a binary value";
-  std::u16string text = TextArg(v);
-  std::u16string_view shown = std::u16string_view(text).substr(0, kMaxValueInMessage);
-  std::string s = Utf8(shown);
-  if (shown.size() < text.size()) s += "...";
+  std::string s = ShortenedForMessage(Utf8(TextArg(v)), kMaxValueInMessage);
   if (sqlite3_value_type(v) == SQLITE_TEXT) return "'" + s + "'";
   return s;
 }
@@ -289,6 +279,13 @@ void ResultNumber(sqlite3_context* ctx, const Number& n) {
   } else {
     sqlite3_result_double(ctx, n.d);
   }
+}
+
+std::u16string_view ValueText16(sqlite3_value* v) {
+  const void* p = sqlite3_value_text16(v);
+  if (p == nullptr) return {};
+  return std::u16string_view(static_cast<const char16_t*>(p),
+                             static_cast<size_t>(sqlite3_value_bytes16(v)) / 2);
 }
 
 }  // namespace herbal::driver::sql::internal

@@ -71,6 +71,10 @@ bool NumberArg(sqlite3_context* ctx, std::string_view fn, sqlite3_value* v, Numb
 bool WholeArg(sqlite3_context* ctx, std::string_view fn, sqlite3_value* v, int64_t min, int64_t max,
               int64_t* out);
 
+// The UTF-16 text SQLite holds for `v` (converted by SQLite if need be);
+// empty for NULL. Lives until `v` changes or its call returns.
+std::u16string_view ValueText16(sqlite3_value* v);
+
 // Text of any value (NULL gives empty text); numbers as CStr writes them.
 std::u16string TextArg(sqlite3_value* v);
 std::u16string NumberText(const Number& n);
