@@ -7,6 +7,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <clocale>
 #include <filesystem>
 #include <fstream>
@@ -582,6 +583,163 @@ TEST_F(DriverManagerTest, TextSizesHoldTheUtf8Form) {
   }
 }
 
+bool CursorLibraryLoaded() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find("libodbccr") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Static cursors scroll every way in rowsets, bound column- or row-wise,
+// SQLSetPos positions SQLGetData, and bookmarks find their rows again; with
+// SQL_CUR_USE_IF_NEEDED (PDO_ODBC's default) unixODBC's cursor library
+// stays unloaded, so SQLGetData works on unbound columns after bound ones.
+TEST_F(DriverManagerTest, ScrollableCursorsInRowsets) {
+  SQLHENV env;
+  SQLHDBC dbc;
+  ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), SQL_SUCCESS);
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_SUCCESS);
+  ASSERT_EQ(SQLSetConnectAttr(dbc, SQL_ATTR_ODBC_CURSORS,
+                              reinterpret_cast<SQLPOINTER>(SQL_CUR_USE_IF_NEEDED), SQL_IS_UINTEGER),
+            SQL_SUCCESS);
+  SQLCHAR in[] = "DSN=HERBS";
+  ASSERT_TRUE(SQL_SUCCEEDED(
+      SQLDriverConnect(dbc, nullptr, in, SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)));
+  EXPECT_FALSE(CursorLibraryLoaded());
+  SQLHSTMT stmt;
+  ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
+  auto state = [&] {
+    return OdbcTestClient::FirstDiag(SQL_HANDLE_STMT, stmt, Api::kAnsi).sqlstate;
+  };
+  auto set = [&](SQLINTEGER attribute, SQLULEN value) {
+    ASSERT_EQ(SQLSetStmtAttr(stmt, attribute, reinterpret_cast<SQLPOINTER>(value), 0), SQL_SUCCESS)
+        << attribute << ": " << state();
+  };
+  // The five categories in the database's order.
+  const std::vector<std::string> all = {kBroken, "解表药", "清热药", kQuoted,
+                                        testing::kAsciiCategory};
+  SQLCHAR sql[] = "Select TYPE From EH_QORVA_TYPE order by TYPE";
+
+  set(SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC);
+  set(SQL_ATTR_ROW_ARRAY_SIZE, 2);
+  SQLULEN fetched = 0;
+  SQLUSMALLINT status[2];
+  SQLCHAR names[2][64];
+  SQLLEN indicators[2];
+  ASSERT_EQ(SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0), SQL_SUCCESS);
+  ASSERT_EQ(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, status, 0), SQL_SUCCESS);
+  ASSERT_EQ(SQLBindCol(stmt, 1, SQL_C_CHAR, names, sizeof names[0], indicators), SQL_SUCCESS);
+  ASSERT_EQ(SQLExecDirect(stmt, sql, SQL_NTS), SQL_SUCCESS) << state();
+  // What a fetch put in the rowset: its rows' names, "-" for a row past the
+  // end, "!" after them for 01S06, "no data" for SQL_NO_DATA.
+  auto rowset = [&](SQLSMALLINT orientation, SQLLEN offset) {
+    SQLRETURN rc = SQLFetchScroll(stmt, orientation, offset);
+    if (rc == SQL_NO_DATA) return std::string("no data");
+    if (!SQL_SUCCEEDED(rc)) return "error " + state();
+    std::string out;
+    for (size_t i = 0; i < 2; ++i) {
+      if (i >= fetched) {
+        out += status[i] == SQL_ROW_NOROW ? "|-" : "|?";
+        continue;
+      }
+      std::string name(reinterpret_cast<char*>(names[i]));
+      auto at = std::find(all.begin(), all.end(), name);
+      out += "|" + (at == all.end() ? name : std::to_string(at - all.begin() + 1));
+    }
+    if (rc == SQL_SUCCESS_WITH_INFO && state() == "01S06") out += "!";
+    return out;
+  };
+  struct Step {
+    SQLSMALLINT orientation;
+    SQLLEN offset;
+    const char* rows;
+  };
+  const Step steps[] = {
+      {SQL_FETCH_NEXT, 0, "|1|2"},        {SQL_FETCH_NEXT, 0, "|3|4"},
+      {SQL_FETCH_NEXT, 0, "|5|-"},        {SQL_FETCH_NEXT, 0, "no data"},
+      {SQL_FETCH_PRIOR, 0, "|4|5"},       {SQL_FETCH_FIRST, 0, "|1|2"},
+      {SQL_FETCH_LAST, 0, "|4|5"},        {SQL_FETCH_ABSOLUTE, 3, "|3|4"},
+      {SQL_FETCH_RELATIVE, -1, "|2|3"},   {SQL_FETCH_PRIOR, 0, "|1|2!"},
+      {SQL_FETCH_PRIOR, 0, "no data"},    {SQL_FETCH_ABSOLUTE, -1, "|5|-"},
+      {SQL_FETCH_ABSOLUTE, 6, "no data"},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(rowset(step.orientation, step.offset), step.rows)
+        << step.orientation << " " << step.offset;
+  }
+  // SQLSetPos picks the row SQLGetData reads.
+  ASSERT_EQ(rowset(SQL_FETCH_ABSOLUTE, 3), "|3|4");
+  ASSERT_EQ(SQLSetPos(stmt, 2, SQL_POSITION, SQL_LOCK_NO_CHANGE), SQL_SUCCESS) << state();
+  SQLCHAR name[64];
+  SQLLEN indicator = 0;
+  ASSERT_EQ(SQLGetData(stmt, 1, SQL_C_CHAR, name, sizeof name, &indicator), SQL_SUCCESS);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(name)), all[3]);
+  EXPECT_EQ(SQLSetPos(stmt, 3, SQL_POSITION, SQL_LOCK_NO_CHANGE), SQL_ERROR);
+  EXPECT_EQ(state(), "HY107");
+  EXPECT_EQ(SQLSetPos(stmt, 1, SQL_DELETE, SQL_LOCK_NO_CHANGE), SQL_ERROR);
+  SQLFreeStmt(stmt, SQL_CLOSE);
+  SQLFreeStmt(stmt, SQL_UNBIND);
+
+  // Row-wise binding: each row's name and indicator side by side.
+  struct RowBuffer {
+    SQLCHAR name[64];
+    SQLLEN indicator;
+  } rows[2];
+  set(SQL_ATTR_ROW_BIND_TYPE, sizeof(RowBuffer));
+  ASSERT_EQ(SQLBindCol(stmt, 1, SQL_C_CHAR, rows[0].name, sizeof rows[0].name, &rows[0].indicator),
+            SQL_SUCCESS);
+  ASSERT_EQ(SQLExecDirect(stmt, sql, SQL_NTS), SQL_SUCCESS) << state();
+  ASSERT_EQ(SQLFetchScroll(stmt, SQL_FETCH_LAST, 0), SQL_SUCCESS);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(rows[0].name)), all[3]);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(rows[1].name)), all[4]);
+  EXPECT_EQ(rows[1].indicator, static_cast<SQLLEN>(all[4].size()));
+  SQLFreeStmt(stmt, SQL_CLOSE);
+  SQLFreeStmt(stmt, SQL_UNBIND);
+  set(SQL_ATTR_ROW_BIND_TYPE, SQL_BIND_BY_COLUMN);
+
+  // Bookmarks: a row's bookmark fetches it again.
+  set(SQL_ATTR_ROW_ARRAY_SIZE, 1);
+  set(SQL_ATTR_USE_BOOKMARKS, SQL_UB_VARIABLE);
+  ASSERT_EQ(SQLExecDirect(stmt, sql, SQL_NTS), SQL_SUCCESS) << state();
+  ASSERT_EQ(SQLFetchScroll(stmt, SQL_FETCH_ABSOLUTE, 4), SQL_SUCCESS);
+  uint32_t bookmark = 0;
+  ASSERT_EQ(SQLGetData(stmt, 0, SQL_C_VARBOOKMARK, &bookmark, sizeof bookmark, &indicator),
+            SQL_SUCCESS);
+  ASSERT_EQ(SQLFetchScroll(stmt, SQL_FETCH_FIRST, 0), SQL_SUCCESS);
+  ASSERT_EQ(SQLSetStmtAttr(stmt, SQL_ATTR_FETCH_BOOKMARK_PTR, &bookmark, 0), SQL_SUCCESS);
+  ASSERT_EQ(SQLFetchScroll(stmt, SQL_FETCH_BOOKMARK, 0), SQL_SUCCESS) << state();
+  ASSERT_EQ(SQLGetData(stmt, 1, SQL_C_CHAR, name, sizeof name, &indicator), SQL_SUCCESS);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(name)), all[3]);
+  SQLFreeStmt(stmt, SQL_CLOSE);
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+
+  // A forward-only cursor: SQL_FETCH_NEXT only; a bound column, then
+  // SQLGetData on the unbound memo after it.
+  ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
+  SQLCHAR entry[] = "Select TYPE, 附注 From EH_QORVA_CONTENT where 药物名称 = '紫苏'";
+  ASSERT_EQ(SQLExecDirect(stmt, entry, SQL_NTS), SQL_SUCCESS) << state();
+  EXPECT_EQ(SQLFetchScroll(stmt, SQL_FETCH_PRIOR, 0), SQL_ERROR);
+  EXPECT_EQ(state(), "HY106");
+  ASSERT_EQ(SQLBindCol(stmt, 1, SQL_C_CHAR, name, sizeof name, &indicator), SQL_SUCCESS);
+  ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(name)), "解表药");
+  std::vector<char> memo(8 << 20);
+  SQLLEN memo_length = 0;
+  ASSERT_EQ(
+      SQLGetData(stmt, 2, SQL_C_CHAR, memo.data(), static_cast<SQLLEN>(memo.size()), &memo_length),
+      SQL_SUCCESS)
+      << state();
+  EXPECT_TRUE(std::string(memo.data(), static_cast<size_t>(memo_length)) == LongMemo());
+  EXPECT_FALSE(CursorLibraryLoaded());
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  SQLDisconnect(dbc);
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+}
+
 // Files Access itself wrote (read in place): a Jet 4 password and Jet 3
 // text with our CodePage key.
 TEST_F(DriverManagerTest, AccessMadeSamples) {
@@ -759,10 +917,15 @@ TEST_F(DriverManagerTest, CatalogInfoAndCursorRequests) {
 
   SQLHSTMT stmt;
   ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, client.dbc(), &stmt), SQL_SUCCESS);
+  // A keyset cursor is asked for; the static one it gets is as good, since
+  // nothing changes under it.
   EXPECT_EQ(SQLSetStmtAttr(stmt, SQL_ATTR_CURSOR_TYPE,
-                           reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), SQL_IS_UINTEGER),
+                           reinterpret_cast<SQLPOINTER>(SQL_CURSOR_KEYSET_DRIVEN), SQL_IS_UINTEGER),
             SQL_SUCCESS_WITH_INFO);
   EXPECT_EQ(OdbcTestClient::FirstDiag(SQL_HANDLE_STMT, stmt).sqlstate, "01S02");
+  SQLULEN cursor_type = 0;
+  ASSERT_EQ(SQLGetStmtAttr(stmt, SQL_ATTR_CURSOR_TYPE, &cursor_type, 0, nullptr), SQL_SUCCESS);
+  EXPECT_EQ(cursor_type, SQL_CURSOR_STATIC);
 
   ASSERT_EQ(
       SQLTables(stmt, nullptr, 0, nullptr, 0, reinterpret_cast<SQLCHAR*>(const_cast<char*>("EH%")),

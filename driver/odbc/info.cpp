@@ -51,6 +51,9 @@ constexpr SQLUINTEGER kTimeDateFunctions =
 constexpr SQLUINTEGER kTimeDateIntervals = SQL_FN_TSI_SECOND | SQL_FN_TSI_MINUTE | SQL_FN_TSI_HOUR |
                                            SQL_FN_TSI_DAY | SQL_FN_TSI_WEEK | SQL_FN_TSI_MONTH |
                                            SQL_FN_TSI_QUARTER | SQL_FN_TSI_YEAR;
+constexpr SQLUINTEGER kFetchDirections =
+    SQL_FD_FETCH_NEXT | SQL_FD_FETCH_FIRST | SQL_FD_FETCH_LAST | SQL_FD_FETCH_PRIOR |
+    SQL_FD_FETCH_ABSOLUTE | SQL_FD_FETCH_RELATIVE | SQL_FD_FETCH_BOOKMARK;
 
 constexpr InfoRow kInfo[] = {
     {SQL_DRIVER_NAME, Kind::kText, 0, "libherbalaccessodbc.so"},
@@ -125,8 +128,8 @@ constexpr InfoRow kInfo[] = {
     {SQL_ODBC_SAG_CLI_CONFORMANCE, Kind::kSmall, SQL_OSCC_NOT_COMPLIANT, nullptr},
     {SQL_TXN_ISOLATION_OPTION, Kind::kInteger, 0, nullptr},
     {SQL_DEFAULT_TXN_ISOLATION, Kind::kInteger, 0, nullptr},
-    {SQL_GETDATA_EXTENSIONS, Kind::kInteger, SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER | SQL_GD_BOUND,
-     nullptr},
+    {SQL_GETDATA_EXTENSIONS, Kind::kInteger,
+     SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER | SQL_GD_BOUND | SQL_GD_BLOCK, nullptr},
     {SQL_CONVERT_CHAR, Kind::kInteger, kConversions, nullptr},
     {SQL_CONVERT_VARCHAR, Kind::kInteger, kConversions, nullptr},
     {SQL_CONVERT_LONGVARCHAR, Kind::kInteger, kConversions, nullptr},
@@ -158,13 +161,17 @@ constexpr InfoRow kInfo[] = {
     {SQL_TIMEDATE_FUNCTIONS, Kind::kInteger, kTimeDateFunctions, nullptr},
     {SQL_TIMEDATE_ADD_INTERVALS, Kind::kInteger, kTimeDateIntervals, nullptr},
     {SQL_TIMEDATE_DIFF_INTERVALS, Kind::kInteger, kTimeDateIntervals, nullptr},
-    {SQL_SCROLL_OPTIONS, Kind::kInteger, SQL_SO_FORWARD_ONLY, nullptr},
+    // Forward-only and static cursors over the rows computed at execute,
+    // scrolling every way, so that the driver manager never needs its
+    // cursor library (unixODBC loads it when static cursors lack
+    // SQL_CA1_ABSOLUTE, or, for ODBC 2, SQL_FD_FETCH_PRIOR).
+    {SQL_SCROLL_OPTIONS, Kind::kInteger, SQL_SO_FORWARD_ONLY | SQL_SO_STATIC, nullptr},
     {SQL_SCROLL_CONCURRENCY, Kind::kInteger, SQL_SCCO_READ_ONLY, nullptr},
-    {SQL_FETCH_DIRECTION, Kind::kInteger, SQL_FD_FETCH_NEXT, nullptr},
-    {SQL_POS_OPERATIONS, Kind::kInteger, 0, nullptr},
+    {SQL_FETCH_DIRECTION, Kind::kInteger, kFetchDirections, nullptr},
+    {SQL_POS_OPERATIONS, Kind::kInteger, SQL_POS_POSITION | SQL_POS_REFRESH, nullptr},
     {SQL_POSITIONED_STATEMENTS, Kind::kInteger, 0, nullptr},
-    {SQL_LOCK_TYPES, Kind::kInteger, 0, nullptr},
-    {SQL_BOOKMARK_PERSISTENCE, Kind::kInteger, 0, nullptr},
+    {SQL_LOCK_TYPES, Kind::kInteger, SQL_LCK_NO_CHANGE, nullptr},
+    {SQL_BOOKMARK_PERSISTENCE, Kind::kInteger, SQL_BP_SCROLL, nullptr},
     {SQL_STATIC_SENSITIVITY, Kind::kInteger, 0, nullptr},
     {SQL_SCHEMA_USAGE, Kind::kInteger, 0, nullptr},
     {SQL_CATALOG_USAGE, Kind::kInteger, 0, nullptr},
@@ -180,11 +187,16 @@ constexpr InfoRow kInfo[] = {
     {SQL_BATCH_ROW_COUNT, Kind::kInteger, 0, nullptr},
     {SQL_PARAM_ARRAY_ROW_COUNTS, Kind::kInteger, SQL_PARC_NO_BATCH, nullptr},
     {SQL_PARAM_ARRAY_SELECTS, Kind::kInteger, SQL_PAS_NO_SELECT, nullptr},
-    {SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1, Kind::kInteger, SQL_CA1_NEXT, nullptr},
+    {SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1, Kind::kInteger,
+     SQL_CA1_NEXT | SQL_CA1_LOCK_NO_CHANGE | SQL_CA1_POS_POSITION | SQL_CA1_POS_REFRESH, nullptr},
     {SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES2, Kind::kInteger,
      SQL_CA2_READ_ONLY_CONCURRENCY | SQL_CA2_MAX_ROWS_SELECT, nullptr},
-    {SQL_STATIC_CURSOR_ATTRIBUTES1, Kind::kInteger, 0, nullptr},
-    {SQL_STATIC_CURSOR_ATTRIBUTES2, Kind::kInteger, 0, nullptr},
+    {SQL_STATIC_CURSOR_ATTRIBUTES1, Kind::kInteger,
+     SQL_CA1_NEXT | SQL_CA1_ABSOLUTE | SQL_CA1_RELATIVE | SQL_CA1_BOOKMARK |
+         SQL_CA1_LOCK_NO_CHANGE | SQL_CA1_POS_POSITION | SQL_CA1_POS_REFRESH,
+     nullptr},
+    {SQL_STATIC_CURSOR_ATTRIBUTES2, Kind::kInteger,
+     SQL_CA2_READ_ONLY_CONCURRENCY | SQL_CA2_MAX_ROWS_SELECT | SQL_CA2_CRC_EXACT, nullptr},
     {SQL_KEYSET_CURSOR_ATTRIBUTES1, Kind::kInteger, 0, nullptr},
     {SQL_KEYSET_CURSOR_ATTRIBUTES2, Kind::kInteger, 0, nullptr},
     {SQL_DYNAMIC_CURSOR_ATTRIBUTES1, Kind::kInteger, 0, nullptr},
@@ -303,7 +315,7 @@ SQLRETURN GetFunctions(Connection&, SQLUSMALLINT function, SQLUSMALLINT* support
       SQL_API_SQLCLOSECURSOR,    SQL_API_SQLTABLES,         SQL_API_SQLCOLUMNS,
       SQL_API_SQLNATIVESQL,      SQL_API_SQLGETTYPEINFO,    SQL_API_SQLENDTRAN,
       SQL_API_SQLCANCEL,         SQL_API_SQLDESCRIBEPARAM,  SQL_API_SQLPARAMDATA,
-      SQL_API_SQLPUTDATA,
+      SQL_API_SQLPUTDATA,        SQL_API_SQLSETPOS,         SQL_API_SQLEXTENDEDFETCH,
   };
   auto is_supported = [](SQLUSMALLINT id) {
     for (SQLUSMALLINT s : kSupported) {

@@ -442,6 +442,20 @@ SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT handle, SQLSMALLINT orientation, SQLLE
                      [&](Statement& stmt) -> SQLRETURN { return stmt.Fetch(orientation, offset); });
 }
 
+SQLRETURN SQL_API SQLExtendedFetch(SQLHSTMT handle, SQLUSMALLINT orientation, SQLLEN offset,
+                                   SQLULEN* rows_fetched, SQLUSMALLINT* row_status) {
+  return OnStatement(handle, StatementCall::kFetch, [&](Statement& stmt) -> SQLRETURN {
+    return stmt.ExtendedFetch(orientation, offset, rows_fetched, row_status);
+  });
+}
+
+SQLRETURN SQL_API SQLSetPos(SQLHSTMT handle, SQLSETPOSIROW row, SQLUSMALLINT operation,
+                            SQLUSMALLINT lock) {
+  return OnStatement(handle, StatementCall::kGetData, [&](Statement& stmt) -> SQLRETURN {
+    return stmt.SetPos(row, operation, lock);
+  });
+}
+
 SQLRETURN SQL_API SQLGetData(SQLHSTMT handle, SQLUSMALLINT number, SQLSMALLINT c_type,
                              SQLPOINTER target, SQLLEN buffer_length, SQLLEN* indicator) {
   return OnStatement(handle, StatementCall::kGetData, [&](Statement& stmt) -> SQLRETURN {

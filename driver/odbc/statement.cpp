@@ -1,6 +1,7 @@
 #include "driver/odbc/statement.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "driver/odbc/connection.h"
 #include "driver/odbc/environment.h"
@@ -131,7 +132,10 @@ SQLRETURN Statement::Execute() {
 
 SQLRETURN Statement::OpenResult(std::unique_ptr<driver::ResultSet> result) {
   result_ = std::move(result);
-  next_row_ = 0;
+  position_ = CursorPosition();
+  rowset_rows_ = 0;
+  rowset_size_used_ = 1;
+  row_in_rowset_ = 0;
   on_row_ = false;
   chunk_column_ = 0;
   state_ = StatementState::kCursorOpen;
@@ -335,10 +339,19 @@ SQLRETURN Statement::RowCount(SQLLEN* count) {
 
 SQLRETURN Statement::BindCol(SQLUSMALLINT number, SQLSMALLINT c_type, SQLPOINTER target,
                              SQLLEN buffer_length, SQLLEN* indicator) {
-  if (number == 0) {
-    return diagnostics().Fail(DriverError::kInvalidDescriptorIndex, "bookmarks are not supported");
-  }
   if (buffer_length < 0) return diagnostics().Fail(DriverError::kInvalidBufferLength);
+  if (number == 0) {
+    if (use_bookmarks_ == SQL_UB_OFF) {
+      return diagnostics().Fail(DriverError::kInvalidDescriptorIndex,
+                                "column 0 is the bookmark, and bookmarks are off");
+    }
+    if (target == nullptr && indicator == nullptr) {
+      bookmark_column_.reset();
+    } else {
+      bookmark_column_ = ColumnBinding{c_type, target, buffer_length, indicator};
+    }
+    return SQL_SUCCESS;
+  }
   if (columns_.size() < number) columns_.resize(number);
   if (target == nullptr && indicator == nullptr) {
     columns_[number - 1].reset();  // unbinds the column
@@ -348,49 +361,185 @@ SQLRETURN Statement::BindCol(SQLUSMALLINT number, SQLSMALLINT c_type, SQLPOINTER
   return SQL_SUCCESS;
 }
 
-SQLRETURN Statement::Fetch(SQLSMALLINT orientation, SQLLEN) {
-  if (orientation != SQL_FETCH_NEXT) {
+size_t Statement::VisibleRows() const {
+  size_t rows = result_->row_count();
+  return max_rows_ != 0 ? std::min<size_t>(rows, max_rows_) : rows;
+}
+
+SQLRETURN Statement::Fetch(SQLSMALLINT orientation, SQLLEN offset) {
+  return FetchRowset(orientation, offset, row_array_size_, rows_fetched_, row_status_);
+}
+
+SQLRETURN Statement::ExtendedFetch(SQLUSMALLINT orientation, SQLLEN offset, SQLULEN* rows_fetched,
+                                   SQLUSMALLINT* row_status) {
+  if (orientation == SQL_FETCH_BOOKMARK) {
+    // SQLExtendedFetch names the bookmark itself in the offset.
+    return FetchRowsetAt(orientation, 0, static_cast<int64_t>(offset), rowset_size_, rows_fetched,
+                         row_status);
+  }
+  return FetchRowset(static_cast<SQLSMALLINT>(orientation), offset, rowset_size_, rows_fetched,
+                     row_status);
+}
+
+SQLRETURN Statement::FetchRowset(SQLSMALLINT orientation, SQLLEN offset, size_t rowset_size,
+                                 SQLULEN* rows_fetched, SQLUSMALLINT* row_status) {
+  int64_t bookmark_row = 0;
+  if (orientation == SQL_FETCH_BOOKMARK) {
+    if (use_bookmarks_ == SQL_UB_OFF || fetch_bookmark_ == nullptr) {
+      return diagnostics().Fail(DriverError::kInvalidBookmark,
+                                "bookmarks are off or SQL_ATTR_FETCH_BOOKMARK_PTR is not set");
+    }
+    uint32_t bookmark = 0;
+    std::memcpy(&bookmark, fetch_bookmark_, sizeof bookmark);
+    bookmark_row = bookmark;
+  }
+  return FetchRowsetAt(orientation, offset, bookmark_row, rowset_size, rows_fetched, row_status);
+}
+
+SQLRETURN Statement::FetchRowsetAt(SQLSMALLINT orientation, SQLLEN offset, int64_t bookmark_row,
+                                   size_t rowset_size, SQLULEN* rows_fetched,
+                                   SQLUSMALLINT* row_status) {
+  if (orientation != SQL_FETCH_NEXT && cursor_type_ == SQL_CURSOR_FORWARD_ONLY) {
     return diagnostics().Fail(DriverError::kInvalidFetchType,
                               "the cursor is forward-only: only SQL_FETCH_NEXT is supported");
   }
+  const size_t rows = VisibleRows();
+  if (orientation == SQL_FETCH_BOOKMARK &&
+      (bookmark_row < 1 || bookmark_row > static_cast<int64_t>(rows))) {
+    return diagnostics().Fail(DriverError::kInvalidBookmark);
+  }
+  FetchMove move;
+  if (!MoveCursor(orientation, offset, position_, rowset_size_used_, rowset_size, rows,
+                  bookmark_row, &move)) {
+    return diagnostics().Fail(DriverError::kInvalidFetchType,
+                              "fetch orientation " + std::to_string(orientation));
+  }
   state_ = StatementState::kCursorPositioned;
   chunk_column_ = 0;
-  size_t limit = result_->row_count();
-  if (max_rows_ != 0) limit = std::min<size_t>(limit, max_rows_);
-  if (next_row_ >= limit) {
+  position_ = move.position;
+  rowset_size_used_ = rowset_size;
+  row_in_rowset_ = 0;
+  if (position_.where != CursorPosition::Where::kOnRows) {
     on_row_ = false;
-    if (rows_fetched_) *rows_fetched_ = 0;
+    rowset_rows_ = 0;
+    if (rows_fetched) *rows_fetched = 0;
+    for (size_t i = 0; row_status && i < rowset_size; ++i) row_status[i] = SQL_ROW_NOROW;
     return SQL_NO_DATA;
   }
-  const size_t row = next_row_++;
   on_row_ = true;
-  if (rows_fetched_) *rows_fetched_ = 1;
+  const size_t first = static_cast<size_t>(position_.first_row - 1);
+  rowset_rows_ = std::min(rowset_size, rows - first);
+  if (rows_fetched) *rows_fetched = rowset_rows_;
+  SQLRETURN rc = move.clipped_at_start ? diagnostics().Warn(DriverError::kFetchBeforeFirstRowset)
+                                       : SQL_SUCCESS;
+  size_t errors = 0;
+  for (size_t i = 0; i < rowset_size; ++i) {
+    if (i >= rowset_rows_) {
+      if (row_status) row_status[i] = SQL_ROW_NOROW;
+      continue;
+    }
+    SQLRETURN row_rc = WriteBoundRow(first + i, i);
+    if (row_status) {
+      row_status[i] = row_rc == SQL_SUCCESS             ? SQL_ROW_SUCCESS
+                      : row_rc == SQL_SUCCESS_WITH_INFO ? SQL_ROW_SUCCESS_WITH_INFO
+                                                        : SQL_ROW_ERROR;
+    }
+    if (row_rc == SQL_ERROR) ++errors;
+    if (row_rc != SQL_SUCCESS) rc = SQL_SUCCESS_WITH_INFO;
+  }
+  // One row in error is the whole fetch in error; in a larger rowset the
+  // others still arrive (with the row's status saying which failed).
+  if (errors != 0 && rowset_rows_ == 1) return SQL_ERROR;
+  return rc;
+}
+
+SQLRETURN Statement::WriteBoundRow(size_t row, size_t slot) {
   SQLRETURN rc = SQL_SUCCESS;
   const auto& columns = result_->columns();
-  SQLLEN offset = row_bind_offset_ ? *row_bind_offset_ : 0;
+  const SQLLEN offset = row_bind_offset_ ? *row_bind_offset_ : 0;
+  // Where element `slot` of a bound array lies: row-wise binding strides by
+  // the row structure's size; column-wise by the element's own size.
+  auto address = [&](void* base, size_t element_size) -> char* {
+    if (base == nullptr) return nullptr;
+    const size_t stride = row_bind_type_ == SQL_BIND_BY_COLUMN ? element_size : row_bind_type_;
+    return static_cast<char*>(base) + offset + slot * stride;
+  };
+  if (bookmark_column_) {
+    const ColumnBinding& b = *bookmark_column_;
+    const uint32_t bookmark = static_cast<uint32_t>(row + 1);
+    const size_t size =
+        b.c_type == SQL_C_VARBOOKMARK ? static_cast<size_t>(b.buffer_length) : sizeof bookmark;
+    if (char* target = address(b.target, size)) std::memcpy(target, &bookmark, sizeof bookmark);
+    if (auto* ind = reinterpret_cast<SQLLEN*>(address(b.indicator, sizeof(SQLLEN)))) {
+      *ind = sizeof bookmark;
+    }
+  }
   for (size_t i = 0; i < columns_.size() && i < columns.size(); ++i) {
     if (!columns_[i]) continue;
     const ColumnBinding& b = *columns_[i];
-    char* target = b.target ? static_cast<char*>(b.target) + offset : nullptr;
-    SQLLEN* indicator =
-        b.indicator ? reinterpret_cast<SQLLEN*>(reinterpret_cast<char*>(b.indicator) + offset)
-                    : nullptr;
-    SQLRETURN column_rc = WriteCell(result_->cell(row, i), columns[i], odbc_version(), b.c_type,
+    const SQLSMALLINT c_type = b.c_type == SQL_C_DEFAULT
+                                   ? DescribeType(columns[i], odbc_version()).default_c_type
+                                   : b.c_type;
+    const size_t fixed = FixedCTypeSize(c_type);
+    char* target = address(b.target, fixed != 0 ? fixed : static_cast<size_t>(b.buffer_length));
+    auto* indicator = reinterpret_cast<SQLLEN*>(address(b.indicator, sizeof(SQLLEN)));
+    SQLRETURN column_rc = WriteCell(result_->cell(row, i), columns[i], odbc_version(), c_type,
                                     target, b.buffer_length, indicator, nullptr, diagnostics());
-    if (column_rc == SQL_ERROR) {
-      if (row_status_) *row_status_ = SQL_ROW_ERROR;
-      return SQL_ERROR;
-    }
+    if (column_rc == SQL_ERROR) return SQL_ERROR;
     if (column_rc == SQL_SUCCESS_WITH_INFO) rc = SQL_SUCCESS_WITH_INFO;
   }
-  if (row_status_) *row_status_ = rc == SQL_SUCCESS ? SQL_ROW_SUCCESS : SQL_ROW_SUCCESS_WITH_INFO;
   return rc;
+}
+
+SQLRETURN Statement::SetPos(SQLSETPOSIROW row, SQLUSMALLINT operation, SQLUSMALLINT lock) {
+  if (!on_row_) {
+    return diagnostics().Fail(DriverError::kInvalidCursorState, "the cursor is not on a rowset");
+  }
+  if (lock != SQL_LOCK_NO_CHANGE) {
+    return diagnostics().Fail(DriverError::kFeatureNotImplemented,
+                              "rows are never locked (the file is read-only)");
+  }
+  if (row > rowset_rows_) return diagnostics().Fail(DriverError::kRowOutOfRange);
+  switch (operation) {
+    case SQL_POSITION:
+      if (row == 0) return diagnostics().Fail(DriverError::kInvalidCursorPosition);
+      row_in_rowset_ = row - 1;
+      chunk_column_ = 0;
+      return SQL_SUCCESS;
+    case SQL_REFRESH: {
+      // The rows never change, so refreshing writes the bound buffers again.
+      const size_t first = static_cast<size_t>(position_.first_row - 1);
+      SQLRETURN rc = SQL_SUCCESS;
+      for (size_t i = row == 0 ? 0 : row - 1; i < (row == 0 ? rowset_rows_ : row); ++i) {
+        SQLRETURN row_rc = WriteBoundRow(first + i, i);
+        if (row_rc != SQL_SUCCESS)
+          rc = row_rc == SQL_ERROR && row != 0 ? SQL_ERROR : SQL_SUCCESS_WITH_INFO;
+      }
+      if (row != 0) row_in_rowset_ = row - 1;
+      chunk_column_ = 0;
+      return rc;
+    }
+    case SQL_UPDATE:
+    case SQL_DELETE:
+    case SQL_ADD:
+      return diagnostics().Fail(DriverError::kFeatureNotImplemented, "the cursor is read-only");
+    default:
+      return diagnostics().Fail(DriverError::kInvalidAttribute,
+                                "SQLSetPos operation " + std::to_string(operation));
+  }
 }
 
 SQLRETURN Statement::GetData(SQLUSMALLINT number, SQLSMALLINT c_type, SQLPOINTER target,
                              SQLLEN buffer_length, SQLLEN* indicator) {
   if (!on_row_) {
     return diagnostics().Fail(DriverError::kInvalidCursorState, "the cursor is not on a row");
+  }
+  const size_t row = static_cast<size_t>(position_.first_row - 1) + row_in_rowset_;
+  if (number == 0 && use_bookmarks_ != SQL_UB_OFF) {
+    const uint32_t bookmark = static_cast<uint32_t>(row + 1);
+    if (target) std::memcpy(target, &bookmark, sizeof bookmark);
+    if (indicator) *indicator = sizeof bookmark;
+    return SQL_SUCCESS;
   }
   SQLRETURN rc = CheckColumnNumber(number);
   if (!SQL_SUCCEEDED(rc)) return rc;
@@ -403,9 +552,8 @@ SQLRETURN Statement::GetData(SQLUSMALLINT number, SQLSMALLINT c_type, SQLPOINTER
     chunk_c_type_ = c_type;
     chunk_ = ChunkState();
   }
-  return WriteCell(result_->cell(next_row_ - 1, number - 1), result_->columns()[number - 1],
-                   odbc_version(), c_type, target, buffer_length, indicator, &chunk_,
-                   diagnostics());
+  return WriteCell(result_->cell(row, number - 1), result_->columns()[number - 1], odbc_version(),
+                   c_type, target, buffer_length, indicator, &chunk_, diagnostics());
 }
 
 SQLRETURN Statement::MoreResults() {
@@ -417,7 +565,8 @@ SQLRETURN Statement::MoreResults() {
 void Statement::CloseCursor() {
   result_.reset();
   on_row_ = false;
-  next_row_ = 0;
+  position_ = CursorPosition();
+  rowset_rows_ = 0;
   chunk_column_ = 0;
   if (state_ == StatementState::kCursorOpen || state_ == StatementState::kCursorPositioned) {
     if (prepared_by_application_ && prepared_) {
@@ -465,7 +614,12 @@ SQLRETURN Statement::SetAttribute(SQLINTEGER attribute, SQLPOINTER value) {
   };
   switch (attribute) {
     case SQL_ATTR_CURSOR_TYPE:
-      return only(SQL_CURSOR_FORWARD_ONLY, "the cursor is forward-only");
+      // The rows are all there once executed: a static cursor is what every
+      // scrollable request gets.
+      cursor_type_ =
+          number == SQL_CURSOR_FORWARD_ONLY ? SQL_CURSOR_FORWARD_ONLY : SQL_CURSOR_STATIC;
+      if (number == SQL_CURSOR_FORWARD_ONLY || number == SQL_CURSOR_STATIC) return SQL_SUCCESS;
+      return diagnostics().Warn(DriverError::kOptionValueChanged, "the cursor is static");
     case SQL_ATTR_CONCURRENCY:
       return only(SQL_CONCUR_READ_ONLY, "the cursor is read-only");
     case SQL_ATTR_CURSOR_SENSITIVITY:
@@ -473,20 +627,28 @@ SQLRETURN Statement::SetAttribute(SQLINTEGER attribute, SQLPOINTER value) {
       return diagnostics().Fail(DriverError::kFeatureNotImplemented,
                                 "results are computed in full when executed");
     case SQL_ATTR_CURSOR_SCROLLABLE:
-      if (number == SQL_NONSCROLLABLE) return SQL_SUCCESS;
-      return diagnostics().Fail(DriverError::kFeatureNotImplemented, "the cursor is forward-only");
+      cursor_type_ = number == SQL_SCROLLABLE ? SQL_CURSOR_STATIC : SQL_CURSOR_FORWARD_ONLY;
+      return SQL_SUCCESS;
     case SQL_ATTR_ROW_ARRAY_SIZE:
     case SQL_ROWSET_SIZE:
-      return only(1, "one row is fetched at a time");
+      if (number == 0) {
+        return diagnostics().Fail(DriverError::kInvalidArgumentValue, "a rowset holds a row");
+      }
+      (attribute == SQL_ROWSET_SIZE ? rowset_size_ : row_array_size_) = number;
+      return SQL_SUCCESS;
     case SQL_ATTR_PARAMSET_SIZE:
       return only(1, "one set of parameters is run at a time");
     case SQL_ATTR_KEYSET_SIZE:
-      return only(0, "the cursor is forward-only");
+      return only(0, "the cursor is static");
     case SQL_ATTR_SIMULATE_CURSOR:
       return SQL_SUCCESS;
     case SQL_ATTR_USE_BOOKMARKS:
-      if (number == SQL_UB_OFF) return SQL_SUCCESS;
-      return diagnostics().Fail(DriverError::kFeatureNotImplemented, "bookmarks are not supported");
+      // A bookmark is the row's number in the result, 4 bytes.
+      use_bookmarks_ = number;
+      return SQL_SUCCESS;
+    case SQL_ATTR_FETCH_BOOKMARK_PTR:
+      fetch_bookmark_ = value;
+      return SQL_SUCCESS;
     case SQL_ATTR_ASYNC_ENABLE:
       if (number == SQL_ASYNC_ENABLE_OFF) return SQL_SUCCESS;
       return diagnostics().Fail(DriverError::kFeatureNotImplemented,
@@ -553,16 +715,17 @@ SQLRETURN Statement::GetAttribute(SQLINTEGER attribute, SQLPOINTER value, SQLINT
   };
   switch (attribute) {
     case SQL_ATTR_CURSOR_TYPE:
-      return put(SQL_CURSOR_FORWARD_ONLY);
+      return put(cursor_type_);
     case SQL_ATTR_CONCURRENCY:
       return put(SQL_CONCUR_READ_ONLY);
     case SQL_ATTR_CURSOR_SCROLLABLE:
-      return put(SQL_NONSCROLLABLE);
+      return put(cursor_type_ == SQL_CURSOR_STATIC ? SQL_SCROLLABLE : SQL_NONSCROLLABLE);
     case SQL_ATTR_CURSOR_SENSITIVITY:
       return put(SQL_INSENSITIVE);
     case SQL_ATTR_ROW_ARRAY_SIZE:
+      return put(row_array_size_);
     case SQL_ROWSET_SIZE:
-      return put(1);
+      return put(rowset_size_);
     case SQL_ATTR_PARAMSET_SIZE:
       return put(1);
     case SQL_ATTR_KEYSET_SIZE:
@@ -570,7 +733,9 @@ SQLRETURN Statement::GetAttribute(SQLINTEGER attribute, SQLPOINTER value, SQLINT
     case SQL_ATTR_SIMULATE_CURSOR:
       return put(SQL_SC_UNIQUE);
     case SQL_ATTR_USE_BOOKMARKS:
-      return put(SQL_UB_OFF);
+      return put(use_bookmarks_);
+    case SQL_ATTR_FETCH_BOOKMARK_PTR:
+      return put_pointer(fetch_bookmark_);
     case SQL_ATTR_ASYNC_ENABLE:
       return put(SQL_ASYNC_ENABLE_OFF);
     case SQL_ATTR_ENABLE_AUTO_IPD:
@@ -592,7 +757,7 @@ SQLRETURN Statement::GetAttribute(SQLINTEGER attribute, SQLPOINTER value, SQLINT
     case SQL_ATTR_METADATA_ID:
       return put(connection_->metadata_id() ? SQL_TRUE : SQL_FALSE);
     case SQL_ATTR_ROW_NUMBER:
-      return put(on_row_ ? static_cast<SQLULEN>(next_row_) : 0);
+      return put(on_row_ ? static_cast<SQLULEN>(position_.first_row) + row_in_rowset_ : 0);
     case SQL_ATTR_ROWS_FETCHED_PTR:
       return put_pointer(rows_fetched_);
     case SQL_ATTR_ROW_STATUS_PTR:

@@ -14,6 +14,7 @@
 
 #include "driver/core/database.h"
 #include "driver/odbc/catalog.h"
+#include "driver/odbc/cursor.h"
 #include "driver/odbc/data_at_execution.h"
 #include "driver/odbc/handle.h"
 #include "driver/odbc/text.h"
@@ -85,14 +86,28 @@ class Statement : public Handle {
 
   SQLRETURN BindCol(SQLUSMALLINT number, SQLSMALLINT c_type, SQLPOINTER target,
                     SQLLEN buffer_length, SQLLEN* indicator);
+  // SQLFetch / SQLFetchScroll: the rowset of SQL_ATTR_ROW_ARRAY_SIZE rows
+  // the orientation names (cursor.h), written to the bound columns (column-
+  // or row-wise, bind offset applied), with rows fetched and row statuses.
+  // A forward-only cursor takes SQL_FETCH_NEXT only (HY106).
   SQLRETURN Fetch(SQLSMALLINT orientation, SQLLEN offset);
+  // SQLExtendedFetch: the same with SQL_ROWSET_SIZE rows and its own
+  // outputs; its offset is the bookmark for SQL_FETCH_BOOKMARK.
+  SQLRETURN ExtendedFetch(SQLUSMALLINT orientation, SQLLEN offset, SQLULEN* rows_fetched,
+                          SQLUSMALLINT* row_status);
+  // SQLSetPos for reading: SQL_POSITION moves SQLGetData to a row of the
+  // rowset, SQL_REFRESH writes the bound buffers again; changes are refused.
+  SQLRETURN SetPos(SQLSETPOSIROW row, SQLUSMALLINT operation, SQLUSMALLINT lock);
   SQLRETURN GetData(SQLUSMALLINT number, SQLSMALLINT c_type, SQLPOINTER target,
                     SQLLEN buffer_length, SQLLEN* indicator);
   SQLRETURN MoreResults();
 
   // SQLFreeStmt's options; SQL_CLOSE is also SQLCloseCursor's work.
   void CloseCursor();
-  void UnbindColumns() { columns_.clear(); }
+  void UnbindColumns() {
+    columns_.clear();
+    bookmark_column_.reset();
+  }
   void ResetParameters() { parameters_.clear(); }
 
   SQLRETURN Tables(const CatalogArgument& catalog, const CatalogArgument& schema,
@@ -114,6 +129,13 @@ class Statement : public Handle {
   const std::vector<driver::ColumnInfo>* ResultColumns() const;
   SQLRETURN CheckColumnNumber(SQLUSMALLINT number);
   SQLRETURN OpenResult(std::unique_ptr<driver::ResultSet> result);
+  size_t VisibleRows() const;  // the result's rows up to SQL_ATTR_MAX_ROWS
+  SQLRETURN FetchRowset(SQLSMALLINT orientation, SQLLEN offset, size_t rowset_size,
+                        SQLULEN* rows_fetched, SQLUSMALLINT* row_status);
+  SQLRETURN FetchRowsetAt(SQLSMALLINT orientation, SQLLEN offset, int64_t bookmark_row,
+                          size_t rowset_size, SQLULEN* rows_fetched, SQLUSMALLINT* row_status);
+  // Writes result row `row` into element `slot` of the bound columns.
+  SQLRETURN WriteBoundRow(size_t row, size_t slot);
   SQLINTEGER odbc_version() const;
 
   Connection* connection_;
@@ -121,16 +143,25 @@ class Statement : public Handle {
   bool prepared_by_application_ = false;
   std::unique_ptr<driver::sql::PreparedStatement> prepared_;
   std::unique_ptr<driver::ResultSet> result_;
-  size_t next_row_ = 0;  // the row the next fetch returns
-  bool on_row_ = false;  // a fetch returned a row that is current
+  CursorPosition position_;      // the current rowset
+  size_t rowset_rows_ = 0;       // rows in it
+  size_t rowset_size_used_ = 1;  // the rowset size it was fetched with
+  size_t row_in_rowset_ = 0;     // SQLSetPos's row (0-based): what SQLGetData reads
+  bool on_row_ = false;          // the cursor is on a rowset
   std::vector<std::optional<ParameterBinding>> parameters_;  // [number - 1]
   std::unique_ptr<DataAtExecution> data_at_execution_;       // in kNeedData
   std::vector<std::optional<ColumnBinding>> columns_;        // [number - 1]
+  std::optional<ColumnBinding> bookmark_column_;             // column 0
   SQLUSMALLINT chunk_column_ = 0;
   SQLSMALLINT chunk_c_type_ = 0;
   ChunkState chunk_;
 
   // Attributes.
+  SQLULEN cursor_type_ = SQL_CURSOR_FORWARD_ONLY;
+  SQLULEN row_array_size_ = 1;
+  SQLULEN rowset_size_ = 1;  // SQL_ROWSET_SIZE, for SQLExtendedFetch
+  SQLULEN use_bookmarks_ = SQL_UB_OFF;
+  SQLPOINTER fetch_bookmark_ = nullptr;
   SQLULEN max_rows_ = 0;
   SQLULEN query_timeout_ = 0;
   SQLULEN max_length_ = 0;
