@@ -1,6 +1,9 @@
 #include "driver/core/table_data.h"
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
+#include <unordered_map>
 
 #include "driver/core/row_reader.h"
 #include "driver/core/table_definition.h"
@@ -14,6 +17,20 @@ using jet::PgRowPage;
 using jet::PgRowRow;
 using jet::TableDef;
 namespace {
+
+// The core renders numbers in C notation; a value that is none has no key.
+std::optional<double> NumberOf(const std::u16string& text) {
+  char buffer[80];
+  if (text.empty() || text.size() >= sizeof buffer) return std::nullopt;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] > 127) return std::nullopt;
+    buffer[i] = static_cast<char>(text[i]);
+  }
+  double value = 0;
+  auto [end, error] = std::from_chars(buffer, buffer + text.size(), value);
+  if (error != std::errc() || end != buffer + text.size()) return std::nullopt;
+  return value;
+}
 
 // An overflow pointer leads to the moved row; Access never chains more than
 // one, a few more are tolerated, a loop is not.
@@ -229,19 +246,61 @@ const std::vector<std::string>& TableData::SortKeys(size_t column) {
   return *sort_keys_[column];
 }
 
-const std::vector<uint32_t>& TableData::RowsEqualTo(size_t column, const std::string& key) {
-  static const std::vector<uint32_t> kNone;
+const ColumnIndex& TableData::Index(size_t column) {
   if (!indexes_[column]) {
-    const std::vector<std::string>& keys = SortKeys(column);
     const std::vector<Cell>& cells = *columns_[column];
-    auto index = std::make_unique<std::unordered_map<std::string, std::vector<uint32_t>>>();
-    for (size_t r = 0; r < rows_.size(); ++r) {
-      if (!cells[r].is_null) (*index)[keys[r]].push_back(static_cast<uint32_t>(r));
+    const size_t n = rows_.size();
+    const ColumnType type = ColumnTypeFor(def_.columns[column].jet_type);
+    switch (type) {
+      case ColumnType::kBoolean:
+      case ColumnType::kByte:
+      case ColumnType::kInteger:
+      case ColumnType::kLong:
+      case ColumnType::kBigInt:
+      case ColumnType::kCurrency:
+      case ColumnType::kSingle:
+      case ColumnType::kDouble:
+      case ColumnType::kNumeric: {
+        std::vector<std::optional<double>> keys(n);
+        for (size_t r = 0; r < n; ++r) {
+          if (cells[r].is_null) continue;
+          if (type == ColumnType::kBoolean) {
+            keys[r] = cells[r].text == u"0" ? 0.0 : -1.0;
+          } else {
+            keys[r] = NumberOf(cells[r].text);
+          }
+        }
+        indexes_[column] = std::make_unique<ColumnIndex>(ColumnIndex::OfNumbers(keys));
+        break;
+      }
+      case ColumnType::kText:
+      case ColumnType::kMemo: {
+        const std::vector<std::string>& sort_keys = SortKeys(column);
+        std::vector<std::optional<std::string_view>> keys(n);
+        for (size_t r = 0; r < n; ++r) {
+          if (!cells[r].is_null) keys[r] = sort_keys[r];
+        }
+        indexes_[column] = std::make_unique<ColumnIndex>(ColumnIndex::OfBytes(keys));
+        break;
+      }
+      case ColumnType::kDateTime:
+      case ColumnType::kGuid:
+      case ColumnType::kBinary:
+      case ColumnType::kOle: {
+        const bool text = type == ColumnType::kDateTime || type == ColumnType::kGuid;
+        std::vector<std::optional<std::string_view>> keys(n);
+        for (size_t r = 0; r < n; ++r) {
+          if (cells[r].is_null) continue;
+          keys[r] = text ? std::string_view(reinterpret_cast<const char*>(cells[r].text.data()),
+                                            cells[r].text.size() * sizeof(char16_t))
+                         : std::string_view(cells[r].bytes);
+        }
+        indexes_[column] = std::make_unique<ColumnIndex>(ColumnIndex::OfBytes(keys));
+        break;
+      }
     }
-    indexes_[column] = std::move(index);
   }
-  auto it = indexes_[column]->find(key);
-  return it == indexes_[column]->end() ? kNone : it->second;
+  return *indexes_[column];
 }
 
 }  // namespace herbal::driver

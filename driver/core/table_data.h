@@ -1,7 +1,7 @@
 // The rows of one table, read once and kept: where each live row lies (in
 // Access's order: page by page, an overflowed row in the place of its
 // pointer), and, decoded on first use, whole columns, their collation sort
-// keys and an equality index on those keys. The rows are found together with
+// keys and an index per column (column_index.h). The rows are found together with
 // the first columns asked for, in one pass over the table's pages (read in
 // runs of consecutive pages). Only the columns a query filters or sorts on
 // are decoded for every row; other values are decoded per row from their
@@ -16,11 +16,11 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "common/status.h"
 #include "driver/core/collation.h"
+#include "driver/core/column_index.h"
 #include "driver/core/database.h"
 #include "driver/core/jet_file.h"
 #include "driver/core/value_decoder.h"
@@ -44,7 +44,9 @@ class TableData {
   // (none is fine) for every row, all in one pass over the pages. Corruption
   // on a damaged row, overflow pointer or value; the table is then as before.
   herbal::Status EnsureColumns(const std::vector<size_t>& columns);
-  // REQUIRES: EnsureColumns succeeded once.
+  // Whether the rows were found (EnsureColumns succeeded once).
+  bool HasRows() const { return walked_; }
+  // REQUIRES: HasRows().
   size_t row_count() const { return rows_.size(); }
   bool HasColumn(size_t column) const { return columns_[column] != nullptr; }
   // REQUIRES: HasColumn(column).
@@ -57,9 +59,13 @@ class TableData {
   // Sort keys of a decoded text column (empty string for NULL).
   // REQUIRES: HasColumn(column).
   const std::vector<std::string>& SortKeys(size_t column);
-  // The rows whose value in a decoded text column collates equal to `key`,
-  // ascending. REQUIRES: HasColumn(column).
-  const std::vector<uint32_t>& RowsEqualTo(size_t column, const std::string& key);
+  // The index of a decoded column, built on first use and kept. Keys:
+  // numbers for Yes/No (Yes as -1), Byte, Integer, Long, Currency, Single,
+  // Double and Decimal (as the nearest double); the collation's sort keys for
+  // Text and Memo; for Date/Time and GUID the bytes of the rendered text's
+  // UTF-16 code units, little-endian ('YYYY-MM-DD hh:mm:ss' orders as time
+  // does); the bytes themselves for Binary and OLE. REQUIRES: HasColumn(column).
+  const ColumnIndex& Index(size_t column);
 
  private:
   struct RowRef {
@@ -84,7 +90,7 @@ class TableData {
   std::vector<RowRef> rows_;
   std::vector<std::unique_ptr<std::vector<Cell>>> columns_;
   std::vector<std::unique_ptr<std::vector<std::string>>> sort_keys_;
-  std::vector<std::unique_ptr<std::unordered_map<std::string, std::vector<uint32_t>>>> indexes_;
+  std::vector<std::unique_ptr<ColumnIndex>> indexes_;
 };
 
 }  // namespace herbal::driver

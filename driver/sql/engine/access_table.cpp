@@ -7,12 +7,15 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <unordered_map>
 
 #include "common/unicode.h"
 #include "driver/core/collation.h"
+#include "driver/core/column_index.h"
 #include "driver/core/table_data.h"
 #include "driver/sql/dialect/access_tokenizer.h"
 #include "driver/sql/engine/access_text.h"
@@ -108,19 +111,58 @@ struct Vtab : sqlite3_vtab {
   std::vector<ColumnType> types;
 };
 
+// The operators a lookup answers, as the plan spells them.
+enum class Op : char {
+  kEqual = 'q',
+  kIs = 's',
+  kIn = 'n',
+  kLess = 'l',
+  kLessEqual = 'm',
+  kGreater = 'g',
+  kGreaterEqual = 'h',
+  kIsNull = 'z',  // takes no value
+};
+
+std::optional<Op> OpOf(unsigned char op) {
+  switch (op) {
+    case SQLITE_INDEX_CONSTRAINT_EQ:
+      return Op::kEqual;
+    case SQLITE_INDEX_CONSTRAINT_IS:
+      return Op::kIs;
+    case SQLITE_INDEX_CONSTRAINT_LT:
+      return Op::kLess;
+    case SQLITE_INDEX_CONSTRAINT_LE:
+      return Op::kLessEqual;
+    case SQLITE_INDEX_CONSTRAINT_GT:
+      return Op::kGreater;
+    case SQLITE_INDEX_CONSTRAINT_GE:
+      return Op::kGreaterEqual;
+    case SQLITE_INDEX_CONSTRAINT_ISNULL:
+      return Op::kIsNull;
+    default:
+      return std::nullopt;
+  }
+}
+
 // A plan, as xBestIndex writes it into idxStr and xFilter reads it back:
-// "e<column>" for each equality passed to xFilter (in argv order),
+// "c<column>:<ops>" for the column looked up in its index, one letter per
+// constraint (in argv order, Op's letters; all but IS NULL pass a value),
 // "o<column><a|d>" for each ORDER BY term the table sorts by, and
 // "u<hex>" for the columns the statement uses.
 struct Plan {
-  std::vector<int> equal;
+  int column = -1;
+  std::vector<Op> ops;
   std::vector<std::pair<int, bool>> order;  // column, descending
   uint64_t used = ~uint64_t{0};
 };
 
 std::string Encode(const Plan& plan) {
   std::string out;
-  for (int c : plan.equal) out += "e" + std::to_string(c) + " ";
+  if (plan.column >= 0) {
+    out += "c" + std::to_string(plan.column) + ":";
+    for (Op op : plan.ops) out += static_cast<char>(op);
+    out += " ";
+  }
   for (auto [c, desc] : plan.order) out += "o" + std::to_string(c) + (desc ? "d " : "a ");
   char hex[24];
   std::snprintf(hex, sizeof hex, "u%llx", static_cast<unsigned long long>(plan.used));
@@ -147,7 +189,10 @@ Plan Decode(const char* text) {
     int column = 0;
     auto [ptr, error] = std::from_chars(digits, stop, column);
     if (error != std::errc()) continue;
-    if (item[0] == 'e') plan.equal.push_back(column);
+    if (item[0] == 'c' && ptr != stop && *ptr == ':') {
+      plan.column = column;
+      for (++ptr; ptr != stop; ++ptr) plan.ops.push_back(static_cast<Op>(*ptr));
+    }
     if (item[0] == 'o') plan.order.emplace_back(column, ptr != stop && *ptr == 'd');
   }
   return plan;
@@ -224,9 +269,217 @@ int Disconnect(sqlite3_vtab* vtab) {
   return SQLITE_OK;
 }
 
-bool IsIndexedKind(const Vtab& v, int column) {
-  return column >= 0 && static_cast<size_t>(column) < v.types.size() &&
-         KindOf(v.types[column]) == Kind::kText && !IsLong(v.types[column]);
+// Whether a constraint on `column` under `collation` can be looked up in the
+// column's index: every column but Memo, OLE and Binary (long or rarely
+// compared values), text ranges only in the ACCESS collation the index is
+// sorted by. An equality under BINARY or NOCASE holds only for texts that are
+// also ACCESS-equal, so the index narrows it too; Date/Time and GUID text is
+// compared as stored, so only BINARY is theirs.
+bool Indexable(const Vtab& v, int column, Op op, const char* collation) {
+  if (column < 0 || static_cast<size_t>(column) >= v.types.size()) return false;
+  const ColumnType type = v.types[static_cast<size_t>(column)];
+  auto named = [&](const char* name) {
+    return collation == nullptr || sqlite3_stricmp(collation, name) == 0;
+  };
+  const bool equality = op == Op::kEqual || op == Op::kIs || op == Op::kIn || op == Op::kIsNull;
+  switch (KindOf(type)) {
+    case Kind::kInteger:
+    case Kind::kBoolean:
+    case Kind::kReal:
+      return true;
+    case Kind::kText:
+      if (IsLong(type)) return false;
+      return named(kCollationName) || (equality && (named("BINARY") || named("NOCASE")));
+    case Kind::kPlainText:
+      return named("BINARY");
+    case Kind::kBlob:
+      return false;
+  }
+  return false;
+}
+
+// What a value on the right of a comparison looks up in a column's index.
+struct Probe {
+  enum Kind { kNone, kNulls, kAll, kKey } kind = kAll;
+  ColumnIndex::Key key;
+  std::string storage;  // what key.bytes views
+};
+
+// The probe for `value` against `column`: kNone when no row can match (NULL
+// for everything but IS), kNulls for IS NULL, kAll when the comparison's
+// outcome depends on affinities the table cannot see (a number against
+// text, text that is no number against a number): then every row is offered
+// and SQLite decides. A number column compares text that reads as a number
+// as that number, as SQLite's numeric affinity has it.
+Probe ProbeFor(const Vtab& v, int column, sqlite3_value* value, bool is_op,
+               const Collation& collation) {
+  Probe probe;
+  const ColumnType type = v.types[static_cast<size_t>(column)];
+  int value_type = sqlite3_value_type(value);
+  if (value_type == SQLITE_NULL) {
+    probe.kind = is_op ? Probe::kNulls : Probe::kNone;
+    return probe;
+  }
+  switch (KindOf(type)) {
+    case Kind::kInteger:
+    case Kind::kBoolean:
+    case Kind::kReal: {
+      if (value_type == SQLITE_TEXT) {
+        sqlite3_value* copy = sqlite3_value_dup(value);
+        if (copy == nullptr) return probe;
+        const int numeric = sqlite3_value_numeric_type(copy);
+        if (numeric == SQLITE_INTEGER || numeric == SQLITE_FLOAT) {
+          probe.kind = Probe::kKey;
+          probe.key.number = sqlite3_value_double(copy);
+        }
+        sqlite3_value_free(copy);
+        return probe;
+      }
+      if (value_type == SQLITE_INTEGER || value_type == SQLITE_FLOAT) {
+        probe.kind = Probe::kKey;
+        probe.key.number = sqlite3_value_double(value);
+      }
+      return probe;
+    }
+    case Kind::kText:
+      if (value_type != SQLITE_TEXT) return probe;
+      probe.storage = collation.SortKey(internal::ValueText16(value));
+      break;
+    case Kind::kPlainText: {
+      if (value_type != SQLITE_TEXT) return probe;
+      const std::u16string_view text = internal::ValueText16(value);
+      probe.storage.assign(reinterpret_cast<const char*>(text.data()),
+                           text.size() * sizeof(char16_t));
+      break;
+    }
+    case Kind::kBlob:
+      return probe;
+  }
+  probe.kind = Probe::kKey;
+  probe.key.bytes = probe.storage;
+  return probe;
+}
+
+// The rows a lookup narrows to: positions [first, last) of the index's
+// sorted rows, or the NULL rows, or none.
+struct Narrowed {
+  bool none = false;
+  bool nulls = false;
+  std::optional<ColumnIndex::Bound> lower, upper;
+  bool any_bound = false;  // a constraint beside IS NULL that rows must meet
+
+  void Tighten(const ColumnIndex& index, Op op, const ColumnIndex::Key& key) {
+    any_bound = true;
+    const bool low =
+        op == Op::kEqual || op == Op::kIs || op == Op::kGreater || op == Op::kGreaterEqual;
+    const bool high = op == Op::kEqual || op == Op::kIs || op == Op::kLess || op == Op::kLessEqual;
+    const bool inclusive = op != Op::kGreater && op != Op::kLess;
+    if (low) {
+      const int c = lower ? index.CompareKeys(key, lower->key) : 1;
+      if (c > 0) lower = ColumnIndex::Bound{key, inclusive};
+      if (c == 0) lower->inclusive = lower->inclusive && inclusive;
+    }
+    if (high) {
+      const int c = upper ? index.CompareKeys(key, upper->key) : -1;
+      if (c < 0) upper = ColumnIndex::Bound{key, inclusive};
+      if (c == 0) upper->inclusive = upper->inclusive && inclusive;
+    }
+  }
+};
+
+// Probes whose keys the bounds and IN lists borrow: each in a stable home.
+using Probes = std::vector<std::unique_ptr<Probe>>;
+
+std::unique_ptr<Probe> MakeProbe(const Vtab& v, int column, sqlite3_value* value, bool is_op,
+                                 const Collation& collation) {
+  auto probe = std::make_unique<Probe>(ProbeFor(v, column, value, is_op, collation));
+  if (probe->kind == Probe::kKey && !probe->storage.empty()) probe->key.bytes = probe->storage;
+  return probe;
+}
+
+// Applies one constraint to `narrowed`; an IN's keys go to *in_keys (or
+// *in_all is set when one of them cannot be looked up).
+void Apply(const Vtab& v, const ColumnIndex& index, int column, Op op, sqlite3_value* value,
+           const Collation& collation, Narrowed* narrowed, Probes* keep, Probes* in_keys,
+           bool* in_all) {
+  if (op == Op::kIn) {
+    sqlite3_value* item = nullptr;
+    for (int rc = sqlite3_vtab_in_first(value, &item); rc == SQLITE_OK && item != nullptr;
+         rc = sqlite3_vtab_in_next(value, &item)) {
+      auto probe = MakeProbe(v, column, item, false, collation);
+      if (probe->kind == Probe::kAll) *in_all = true;
+      if (probe->kind == Probe::kKey) in_keys->push_back(std::move(probe));
+    }
+    narrowed->any_bound = true;
+    return;
+  }
+  auto probe = MakeProbe(v, column, value, op == Op::kIs, collation);
+  switch (probe->kind) {
+    case Probe::kNone:
+      narrowed->none = true;
+      return;
+    case Probe::kNulls:
+      narrowed->nulls = true;
+      return;
+    case Probe::kAll:
+      return;
+    case Probe::kKey:
+      narrowed->Tighten(index, op, probe->key);
+      keep->push_back(std::move(probe));
+      return;
+  }
+}
+
+// The rows of table `index` one constraint set on `column` can match, as
+// the planner estimates them: from the index's real counts, and the
+// constants SQLite knows at planning time.
+double EstimateRows(const Vtab& v, const ColumnIndex& index, int column,
+                    const std::vector<std::pair<int, Op>>& constraints, sqlite3_index_info* info,
+                    const Collation& collation) {
+  const double rows = static_cast<double>(index.sorted().size());
+  const double per_key = rows / static_cast<double>(std::max<size_t>(1, index.distinct()));
+  double estimate = rows;
+  Narrowed narrowed;
+  Probes keep, in_keys;
+  bool known = true;  // every constraint's value is a constant SQLite gave
+  int in_lists = 0;
+  for (auto [i, op] : constraints) {
+    sqlite3_value* value = nullptr;
+    if (op == Op::kIsNull) {
+      narrowed.nulls = true;
+      continue;
+    }
+    if (op == Op::kIn) {
+      ++in_lists;
+      known = false;
+      continue;
+    }
+    if (sqlite3_vtab_rhs_value(info, i, &value) != SQLITE_OK || value == nullptr) {
+      known = false;
+      if (op == Op::kEqual || op == Op::kIs) {
+        estimate = std::min(estimate, per_key);
+      } else {
+        estimate /= 3;
+      }
+      continue;
+    }
+    bool unused = false;
+    Apply(v, index, column, op, value, collation, &narrowed, &keep, &in_keys, &unused);
+  }
+  if (known && in_lists == 0) {
+    if (narrowed.none) return 0;
+    if (narrowed.nulls) return static_cast<double>(index.nulls().size());
+    auto [first, last] = index.Range(narrowed.lower, narrowed.upper);
+    return static_cast<double>(last - first);
+  }
+  if (narrowed.none) return 0;
+  if (narrowed.lower || narrowed.upper) {
+    auto [first, last] = index.Range(narrowed.lower, narrowed.upper);
+    estimate = std::min(estimate, static_cast<double>(last - first));
+  }
+  // An IN list of a few values.
+  if (in_lists > 0) estimate = std::min(estimate, 4 * per_key);
+  return estimate;
 }
 
 int BestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
@@ -234,32 +487,58 @@ int BestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
   TableData* table = nullptr;
   Status s = v.source->file->Rows(v.index, &table);
   if (!s.ok()) return Fail(vtab, s);
-  // Planned before the rows are read: a page holds some tens of rows.
-  const double rows = static_cast<double>(table->page_count()) * 20 + 1;
+  const Collation& collation = v.source->file->collation();
+
+  // The usable constraints the index of each column can answer.
+  std::map<int, std::vector<std::pair<int, Op>>> by_column;
+  for (int i = 0; i < info->nConstraint; ++i) {
+    const auto& c = info->aConstraint[i];
+    std::optional<Op> op = OpOf(c.op);
+    if (!c.usable || !op) continue;
+    if (*op == Op::kEqual && sqlite3_vtab_in(info, i, -1)) op = Op::kIn;
+    if (!Indexable(v, c.iColumn, *op, sqlite3_vtab_collation(info, i))) continue;
+    by_column[c.iColumn].emplace_back(i, *op);
+  }
+  if (!by_column.empty()) {
+    std::vector<size_t> columns;
+    for (const auto& [column, constraints] : by_column) columns.push_back(column);
+    s = table->EnsureColumns(columns);
+    if (!s.ok()) return Fail(vtab, s);
+  }
+  // Before the rows are read: a page holds some tens of rows.
+  const double rows = table->HasRows() ? static_cast<double>(table->row_count())
+                                       : static_cast<double>(table->page_count()) * 20 + 1;
+  const double lookup = std::log2(rows + 2);
 
   Plan plan;
   plan.used = info->colUsed;
   double estimate = rows;
-  int argv_index = 0;
-  for (int i = 0; i < info->nConstraint; ++i) {
-    const auto& c = info->aConstraint[i];
-    if (!c.usable || c.op != SQLITE_INDEX_CONSTRAINT_EQ || !IsIndexedKind(v, c.iColumn)) continue;
-    // The core's index holds the ACCESS collation's equality, which every
-    // BINARY- or NOCASE-equal pair also has; other collations are left to
-    // SQLite.
-    const char* collation = sqlite3_vtab_collation(info, i);
-    if (collation != nullptr && sqlite3_stricmp(collation, kCollationName) != 0 &&
-        sqlite3_stricmp(collation, "BINARY") != 0 && sqlite3_stricmp(collation, "NOCASE") != 0) {
-      continue;
+  double cost = rows;
+  for (const auto& [column, constraints] : by_column) {
+    const ColumnIndex& index = table->Index(static_cast<size_t>(column));
+    const double e = EstimateRows(v, index, column, constraints, info, collation);
+    const double c = lookup + e;
+    if (c < cost) {
+      cost = c;
+      estimate = e;
+      plan.column = column;
     }
-    info->aConstraintUsage[i].argvIndex = ++argv_index;
-    // Under the column's own collation the index answers exactly what
-    // SQLite would (xFilter compares a number as its text, as TEXT affinity
-    // has SQLite do); under another one it only narrows and SQLite checks.
-    info->aConstraintUsage[i].omit =
-        collation == nullptr || sqlite3_stricmp(collation, kCollationName) == 0;
-    plan.equal.push_back(c.iColumn);
-    estimate = std::max(1.0, estimate / 10);
+  }
+  if (plan.column >= 0) {
+    int argv_index = 0;
+    for (auto [i, op] : by_column[plan.column]) {
+      // SQLite checks every row offered again: a lookup only narrows.
+      if (op != Op::kIsNull) info->aConstraintUsage[i].argvIndex = ++argv_index;
+      info->aConstraintUsage[i].omit = 0;
+      if (op == Op::kIn) sqlite3_vtab_in(info, i, 1);
+      plan.ops.push_back(op);
+    }
+    const ColumnIndex& index = table->Index(static_cast<size_t>(plan.column));
+    bool equality = false;
+    for (auto [i, op] : by_column[plan.column]) equality |= op == Op::kEqual || op == Op::kIs;
+    if (equality && index.distinct() == index.sorted().size()) {
+      info->idxFlags |= SQLITE_INDEX_SCAN_UNIQUE;
+    }
   }
   bool sortable = info->nOrderBy > 0;
   for (int i = 0; i < info->nOrderBy; ++i) {
@@ -273,9 +552,10 @@ int BestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
       plan.order.emplace_back(info->aOrderBy[i].iColumn, info->aOrderBy[i].desc != 0);
     }
     info->orderByConsumed = 1;
+    cost += estimate * std::log2(estimate + 1) / 10;
   }
-  info->estimatedRows = static_cast<sqlite3_int64>(estimate);
-  info->estimatedCost = estimate + (sortable ? estimate * std::log2(estimate + 1) / 10 : 0);
+  info->estimatedRows = static_cast<sqlite3_int64>(std::max(1.0, estimate));
+  info->estimatedCost = std::max(1.0, cost);
   const std::string encoded = Encode(plan);
   info->idxStr = sqlite3_mprintf("%s", encoded.c_str());
   info->needToFreeIdxStr = 1;
@@ -373,6 +653,53 @@ void SortRows(const Vtab& v, const Plan& plan, TableData* table, std::vector<uin
   *rows = std::move(sorted);
 }
 
+// The rows a lookup on plan.column offers, ascending.
+void LookUp(const Vtab& v, const Plan& plan, TableData* table, int argc, sqlite3_value** argv,
+            std::vector<uint32_t>* out) {
+  const Collation& collation = v.source->file->collation();
+  const ColumnIndex& index = table->Index(static_cast<size_t>(plan.column));
+  Narrowed narrowed;
+  Probes keep, in_keys;
+  bool in_list = false, in_all = false;
+  int arg = 0;
+  for (Op op : plan.ops) {
+    if (op == Op::kIsNull) {
+      narrowed.nulls = true;
+      continue;
+    }
+    if (arg >= argc) break;
+    in_list |= op == Op::kIn;
+    Apply(v, index, plan.column, op, argv[arg++], collation, &narrowed, &keep, &in_keys, &in_all);
+  }
+  out->clear();
+  if (narrowed.none) return;
+  if (narrowed.nulls) {
+    // IS NULL: no comparison beside it holds for a NULL.
+    if (!narrowed.any_bound) *out = index.nulls();
+    return;
+  }
+  auto [first, last] = index.Range(narrowed.lower, narrowed.upper);
+  const std::vector<uint32_t>& sorted = index.sorted();
+  if (in_list && !in_all) {
+    for (const auto& key : in_keys) {
+      auto [a, b] =
+          index.Range(ColumnIndex::Bound{key->key, true}, ColumnIndex::Bound{key->key, true});
+      a = std::max(a, first);
+      b = std::min(b, last);
+      for (size_t p = a; p < b; ++p) out->push_back(sorted[p]);
+    }
+    std::sort(out->begin(), out->end());
+    out->erase(std::unique(out->begin(), out->end()), out->end());
+    return;
+  }
+  out->assign(sorted.begin() + static_cast<std::ptrdiff_t>(first),
+              sorted.begin() + static_cast<std::ptrdiff_t>(last));
+  // One key's rows are in row order already; a range's are sorted back.
+  const bool one_key = narrowed.lower && narrowed.upper &&
+                       index.CompareKeys(narrowed.lower->key, narrowed.upper->key) == 0;
+  if (!one_key) std::sort(out->begin(), out->end());
+}
+
 int Filter(sqlite3_vtab_cursor* base, int, const char* idx_str, int argc, sqlite3_value** argv) {
   Cursor& cursor = *static_cast<Cursor*>(base);
   Vtab& v = *VtabOf(base);
@@ -388,52 +715,20 @@ int Filter(sqlite3_vtab_cursor* base, int, const char* idx_str, int argc, sqlite
     if (is_used && !IsLong(v.types[c])) used.push_back(c);
   }
   std::vector<size_t> whole;  // columns the plan needs for every row
-  for (int c : plan.equal) whole.push_back(static_cast<size_t>(c));
+  if (plan.column >= 0) whole.push_back(static_cast<size_t>(plan.column));
   for (auto [c, desc] : plan.order) whole.push_back(static_cast<size_t>(c));
   // A scan of more than a few pages reads every row: decode what it uses in
   // the same pass.
-  if (plan.equal.empty() && table->page_count() > 2)
+  if (plan.column < 0 && table->page_count() > 2)
     whole.insert(whole.end(), used.begin(), used.end());
   s = table->EnsureColumns(whole);
   if (!s.ok()) return Fail(&v, s);
 
-  const Collation& collation = v.source->file->collation();
-  const std::vector<uint32_t>* narrowest = nullptr;
-  size_t narrowest_term = 0;
-  bool none = false;
-  std::vector<std::string> keys(plan.equal.size());
-  for (size_t i = 0; i < plan.equal.size() && static_cast<int>(i) < argc; ++i) {
-    const int type = sqlite3_value_type(argv[i]);
-    if (type == SQLITE_NULL || type == SQLITE_BLOB) {
-      none = true;  // "= NULL" holds for no row, nor does text equal bytes
-      continue;
-    }
-    // Text, or a number as the text SQLite compares it as.
-    keys[i] = collation.SortKey(internal::ValueText16(argv[i]));
-    const std::vector<uint32_t>& rows =
-        table->RowsEqualTo(static_cast<size_t>(plan.equal[i]), keys[i]);
-    if (narrowest == nullptr || rows.size() < narrowest->size()) {
-      narrowest = &rows;
-      narrowest_term = i;
-    }
-  }
   cursor.position = 0;
   cursor.rows.clear();
   cursor.all_rows = false;
-  if (none) {
-    cursor.count = 0;
-  } else if (narrowest != nullptr) {
-    // SQLite leaves the equalities to the table: every one must hold.
-    cursor.rows.reserve(narrowest->size());
-    for (uint32_t row : *narrowest) {
-      bool all = true;
-      for (size_t i = 0; all && i < plan.equal.size(); ++i) {
-        if (i == narrowest_term) continue;
-        const size_t column = static_cast<size_t>(plan.equal[i]);
-        all = !table->Value(row, column).is_null && table->SortKeys(column)[row] == keys[i];
-      }
-      if (all) cursor.rows.push_back(row);
-    }
+  if (plan.column >= 0) {
+    LookUp(v, plan, table, argc, argv, &cursor.rows);
     cursor.count = cursor.rows.size();
   } else if (plan.order.empty()) {
     cursor.all_rows = true;
@@ -443,6 +738,7 @@ int Filter(sqlite3_vtab_cursor* base, int, const char* idx_str, int argc, sqlite
     std::iota(cursor.rows.begin(), cursor.rows.end(), 0);
     cursor.count = cursor.rows.size();
   }
+  v.source->rows_offered += cursor.count;
   if (!plan.order.empty() && !cursor.all_rows) SortRows(v, plan, table, &cursor.rows);
 
   used.erase(

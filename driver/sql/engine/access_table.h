@@ -8,14 +8,16 @@
 // shows the value unchanged can show it exactly.
 //
 // Rows come from the driver core's reader, one state of the file at a time.
-// The planner's equality constraints on a Text column are answered from the
-// core's index on collation keys; ORDER BY on the table's own columns is done
-// by the table (collation keys for text, numbers numerically, NULL first);
-// SQLite still checks every constraint itself, so a plan only narrows.
-// Memo and OLE values are decoded only for the rows whose values SQLite asks
-// for (all that the statement uses at once, for such a row); other columns a
-// query uses are decoded once for every row when more than a few hundred rows
-// are read, else row by row.
+// The planner's =, IN, IS, IS NULL, <, <=, > and >= constraints (BETWEEN is
+// two of them) on any column but Memo, OLE and Binary are answered from the
+// core's index on that column (column_index.h), with estimates from the real
+// row counts, so that SQLite orders joins and chooses lookups. ORDER BY on
+// the table's own columns is done by the table (collation keys for text,
+// numbers numerically, NULL first). SQLite still checks every constraint
+// itself, so a plan only narrows. Memo and OLE values are decoded only for
+// the rows whose values SQLite asks for (all that the statement uses at once,
+// for such a row); other columns a query uses are decoded once for every row
+// when more than a few hundred rows are read, else row by row.
 #ifndef HERBAL_DRIVER_SQL_ACCESS_TABLE_H_
 #define HERBAL_DRIVER_SQL_ACCESS_TABLE_H_
 
@@ -41,6 +43,10 @@ struct TableSource {
   // Currency and Decimal values of the current state that a double rounds:
   // the double, with the exact text (empty when two texts round alike).
   std::unordered_map<double, std::u16string> exact;
+  // Rows the tables have offered SQLite since the connection opened (a
+  // lookup offers the rows it narrowed to, a scan all): for tests and
+  // benchmarks that check a plan's reach.
+  uint64_t rows_offered = 0;
 };
 
 inline constexpr char kModuleName[] = "access_table";

@@ -1,0 +1,88 @@
+#include "driver/core/column_index.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace herbal::driver {
+namespace {
+
+int CompareBytes(std::string_view a, std::string_view b) {
+  const int c = a.compare(b);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+int CompareNumbers(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
+
+}  // namespace
+
+ColumnIndex ColumnIndex::OfNumbers(const std::vector<std::optional<double>>& keys) {
+  ColumnIndex index;
+  index.kind_ = KeyKind::kNumber;
+  for (size_t r = 0; r < keys.size(); ++r) {
+    if (keys[r] && !std::isnan(*keys[r])) {
+      index.rows_.push_back(static_cast<uint32_t>(r));
+    } else {
+      index.nulls_.push_back(static_cast<uint32_t>(r));
+    }
+  }
+  std::stable_sort(index.rows_.begin(), index.rows_.end(),
+                   [&](uint32_t a, uint32_t b) { return *keys[a] < *keys[b]; });
+  index.numbers_.reserve(index.rows_.size());
+  for (uint32_t r : index.rows_) {
+    if (index.numbers_.empty() || index.numbers_.back() != *keys[r]) ++index.distinct_;
+    index.numbers_.push_back(*keys[r]);
+  }
+  return index;
+}
+
+ColumnIndex ColumnIndex::OfBytes(const std::vector<std::optional<std::string_view>>& keys) {
+  ColumnIndex index;
+  index.kind_ = KeyKind::kBytes;
+  for (size_t r = 0; r < keys.size(); ++r) {
+    (keys[r] ? index.rows_ : index.nulls_).push_back(static_cast<uint32_t>(r));
+  }
+  std::stable_sort(index.rows_.begin(), index.rows_.end(),
+                   [&](uint32_t a, uint32_t b) { return *keys[a] < *keys[b]; });
+  index.bytes_.reserve(index.rows_.size());
+  for (uint32_t r : index.rows_) {
+    if (index.bytes_.empty() || index.bytes_.back() != *keys[r]) ++index.distinct_;
+    index.bytes_.push_back(*keys[r]);
+  }
+  return index;
+}
+
+int ColumnIndex::Compare(size_t position, const Key& key) const {
+  return kind_ == KeyKind::kNumber ? CompareNumbers(numbers_[position], key.number)
+                                   : CompareBytes(bytes_[position], key.bytes);
+}
+
+int ColumnIndex::CompareKeys(const Key& a, const Key& b) const {
+  return kind_ == KeyKind::kNumber ? CompareNumbers(a.number, b.number)
+                                   : CompareBytes(a.bytes, b.bytes);
+}
+
+std::pair<size_t, size_t> ColumnIndex::Range(const std::optional<Bound>& lower,
+                                             const std::optional<Bound>& upper) const {
+  // The first position whose key is past the bound: >= key (or > key).
+  auto first_after = [&](const Bound& bound, bool strictly) {
+    size_t lo = 0, hi = rows_.size();
+    while (lo < hi) {
+      const size_t mid = lo + (hi - lo) / 2;
+      const int c = Compare(mid, bound.key);
+      if (c < 0 || (strictly && c == 0)) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    return lo;
+  };
+  size_t first = 0, last = rows_.size();
+  if (lower) first = first_after(*lower, !lower->inclusive);
+  if (upper) last = first_after(*upper, upper->inclusive);
+  if (last < first) last = first;
+  return {first, last};
+}
+
+}  // namespace herbal::driver
