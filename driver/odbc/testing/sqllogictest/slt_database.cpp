@@ -65,6 +65,22 @@ herbal::Status ScriptDatabase::Execute(const std::string& sql) {
   return Status::OK();
 }
 
+herbal::Status ScriptDatabase::SaveTo(const std::string& path) {
+  sqlite3* file = nullptr;
+  if (sqlite3_open(path.c_str(), &file) != SQLITE_OK) {
+    const std::string message = file ? sqlite3_errmsg(file) : "out of memory";
+    sqlite3_close(file);
+    return Status::IOError("cannot create " + path + ": " + message);
+  }
+  sqlite3_backup* backup = sqlite3_backup_init(file, "main", db_, "main");
+  const int rc = backup ? sqlite3_backup_step(backup, -1) : SQLITE_ERROR;
+  sqlite3_backup_finish(backup);
+  const std::string message = sqlite3_errmsg(file);
+  sqlite3_close(file);
+  if (rc != SQLITE_DONE) return Status::IOError("cannot write " + path + ": " + message);
+  return Status::OK();
+}
+
 herbal::Status ScriptDatabase::ExportTables(std::vector<herbal::testing::FixtureTable>* tables) {
   std::vector<std::string> names;
   {

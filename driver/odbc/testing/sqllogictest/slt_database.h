@@ -31,6 +31,10 @@ class ScriptDatabase {
   // Runs one statement. Returns InvalidArgument with SQLite's message when it fails.
   herbal::Status Execute(const std::string& sql);
 
+  // Writes the database as it stands into a new SQLite file at `path` (which
+  // must not exist): the reference run reads it through SQLite's own driver.
+  herbal::Status SaveTo(const std::string& path);
+
   // Every table, in the order they were created, as the writer takes them.
   herbal::Status ExportTables(std::vector<herbal::testing::FixtureTable>* tables);
 

@@ -3,10 +3,17 @@
 // file with our writer, runs each query through the driver manager and our
 // driver, and compares the results as sqllogictest does.
 //
-//   sqllogictest --driver LIB [--engine NAME] [--min-pass PERCENT] [--verbose] FILE...
+//   sqllogictest --driver LIB [--reference] [--engine NAME] [--min-pass PERCENT]
+//                [--max-query-ms MS] [--verbose] FILE...
+//
+// With --reference, LIB is SQLite's own ODBC driver (libsqlite3odbc.so) and
+// the script's database is saved as an SQLite file that it reads instead:
+// the same queries and checks, for comparing times.
 //
 // Prints, per file and in total, the queries that passed, failed and were
-// skipped, then each kind of failure with its count and a first example.
+// skipped and the time spent in queries (execute and fetch, as the client
+// sees it; the slowest named), then each kind of failure with its count and
+// a first example. With --max-query-ms a query that takes longer fails.
 // Exits 0 when the share of queries passed is at least --min-pass (default
 // 0), 1 when it is lower or a script cannot be read, 2 for bad usage, and 77
 // (skipped) when a script file is missing, unless CI=true, where that is 1.
@@ -14,6 +21,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,11 +48,14 @@ using herbal::odbc::testing::OdbcTestClient;
 using herbal::odbc::testing::QueryResult;
 
 constexpr int kSkipped = 77;
+constexpr char kReferenceDriverName[] = "SQLite3 (reference)";
 
 struct Options {
   std::string driver;
   std::string engine = "sqlite";
   double min_pass = 0;
+  double max_query_ms = 0;  // 0: no limit
+  bool reference = false;
   bool verbose = false;
   std::vector<std::string> files;
 };
@@ -58,7 +69,21 @@ struct Failure {
 
 struct Tally {
   int queries = 0, passed = 0, skipped = 0, statements = 0, statements_failed = 0;
+  double query_ms = 0, slowest_ms = 0;
+  std::string slowest;  // file:line
+  void Time(double ms, const std::string& where) {
+    query_ms += ms;
+    if (ms > slowest_ms) {
+      slowest_ms = ms;
+      slowest = where;
+    }
+  }
   void Add(const Tally& t) {
+    query_ms += t.query_ms;
+    if (t.slowest_ms > slowest_ms) {
+      slowest_ms = t.slowest_ms;
+      slowest = t.slowest;
+    }
     queries += t.queries;
     passed += t.passed;
     skipped += t.skipped;
@@ -104,8 +129,13 @@ class Runner {
  public:
   explicit Runner(const Options& options) : options_(options) {
     const std::string driver = std::filesystem::absolute(options.driver).string();
-    sandbox_.AddDriver(herbal::testing::kAccessDriverName, driver, driver);
-    database_ = (sandbox_.directory() / "sqllogictest.mdb").string();
+    if (options.reference) {
+      sandbox_.AddDriver(kReferenceDriverName, driver);
+      database_ = (sandbox_.directory() / "sqllogictest.sqlite").string();
+    } else {
+      sandbox_.AddDriver(herbal::testing::kAccessDriverName, driver, driver);
+      database_ = (sandbox_.directory() / "sqllogictest.mdb").string();
+    }
   }
 
   // Runs one script; returns false when it could not be read.
@@ -157,7 +187,7 @@ class Runner {
         }
         dirty = false;
       }
-      if (RunQuery(r, where, &label_hashes)) ++t.passed;
+      if (RunQuery(r, where, &label_hashes, &t)) ++t.passed;
     }
     Print(label, t);
     tally->Add(t);
@@ -192,13 +222,21 @@ class Runner {
 
   Status WriteDatabase(ScriptDatabase* data) {
     client_.reset();  // the driver lets go of the old file first
-    std::vector<herbal::testing::FixtureTable> tables;
-    HERBAL_RETURN_IF_ERROR(data->ExportTables(&tables));
-    HERBAL_RETURN_IF_ERROR(herbal::testing::WriteFixtureDatabase(database_, tables));
+    std::string connection;
+    if (options_.reference) {
+      std::error_code ignored;
+      std::filesystem::remove(database_, ignored);
+      HERBAL_RETURN_IF_ERROR(data->SaveTo(database_));
+      connection = "DRIVER={" + std::string(kReferenceDriverName) + "};Database=" + database_;
+    } else {
+      std::vector<herbal::testing::FixtureTable> tables;
+      HERBAL_RETURN_IF_ERROR(data->ExportTables(&tables));
+      HERBAL_RETURN_IF_ERROR(herbal::testing::WriteFixtureDatabase(database_, tables));
+      connection =
+          "DRIVER={" + std::string(herbal::testing::kAccessDriverName) + "};DBQ=" + database_;
+    }
     client_ = std::make_unique<OdbcTestClient>();
     herbal::odbc::testing::Diag diag;
-    const std::string connection =
-        "DRIVER={" + std::string(herbal::testing::kAccessDriverName) + "};DBQ=" + database_;
     if (!SQL_SUCCEEDED(client_->Connect(connection, Api::kWide, &diag))) {
       client_.reset();
       return Status::IOError("cannot connect: " + diag.sqlstate + " " + diag.message);
@@ -207,8 +245,17 @@ class Runner {
   }
 
   bool RunQuery(const Record& r, const std::string& where,
-                std::map<std::string, std::string>* label_hashes) {
+                std::map<std::string, std::string>* label_hashes, Tally* tally) {
+    const auto start = std::chrono::steady_clock::now();
     QueryResult result = client_->Query(r.sql, {}, Api::kWide);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    tally->Time(ms, where);
+    if (options_.max_query_ms > 0 && ms > options_.max_query_ms) {
+      Fail({"slower than the limit", where, r.sql, std::to_string(ms) + " ms"});
+      return false;
+    }
     if (!SQL_SUCCEEDED(result.rc)) {
       Fail({"error " + result.diag.sqlstate + ":" + KindOfMessage(result.diag.message), where,
             r.sql, result.diag.message});
@@ -255,7 +302,16 @@ class Runner {
         "failed\n",
         label.c_str(), ran, t.passed, ran ? 100.0 * t.passed / ran : 100.0, ran - t.passed,
         t.skipped, t.statements, t.statements_failed);
+    PrintTime(label, t);
   }
+
+ public:
+  static void PrintTime(const std::string& label, const Tally& t) {
+    std::printf("%s: query time %.1f ms, slowest %.1f ms (%s)\n", label.c_str(), t.query_ms,
+                t.slowest_ms, t.slowest.empty() ? "-" : t.slowest.c_str());
+  }
+
+ private:
 
   const Options& options_;
   herbal::testing::OdbcSandbox sandbox_;
@@ -266,8 +322,8 @@ class Runner {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: sqllogictest --driver LIB [--engine NAME] [--min-pass PERCENT] "
-               "[--verbose] FILE...\n");
+               "usage: sqllogictest --driver LIB [--reference] [--engine NAME] "
+               "[--min-pass PERCENT] [--max-query-ms MS] [--verbose] FILE...\n");
   return 2;
 }
 
@@ -283,6 +339,12 @@ int Main(int argc, char** argv) {
       char* end = nullptr;
       options.min_pass = std::strtod(argv[++i], &end);
       if (*end != '\0' || options.min_pass < 0 || options.min_pass > 100) return Usage();
+    } else if (a == "--max-query-ms" && i + 1 < argc) {
+      char* end = nullptr;
+      options.max_query_ms = std::strtod(argv[++i], &end);
+      if (*end != '\0' || options.max_query_ms < 0) return Usage();
+    } else if (a == "--reference") {
+      options.reference = true;
     } else if (a == "--verbose") {
       options.verbose = true;
     } else if (!a.empty() && a[0] == '-') {
@@ -309,6 +371,7 @@ int Main(int argc, char** argv) {
   const double rate = total.queries ? 100.0 * total.passed / total.queries : 100.0;
   std::printf("total: %d queries, %d passed (%.2f%%), %d failed, %d skipped\n", total.queries,
               total.passed, rate, total.queries - total.passed, total.skipped);
+  Runner::PrintTime("total", total);
   if (!ok) return 1;
   if (rate < options.min_pass) {
     std::printf("below the required %.2f%% of queries passed\n", options.min_pass);
