@@ -249,8 +249,7 @@ class Runner {
     const auto start = std::chrono::steady_clock::now();
     QueryResult result = client_->Query(r.sql, {}, Api::kWide);
     const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count();
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     tally->Time(ms, where);
     if (options_.max_query_ms > 0 && ms > options_.max_query_ms) {
       Fail({"slower than the limit", where, r.sql, std::to_string(ms) + " ms"});
@@ -312,7 +311,6 @@ class Runner {
   }
 
  private:
-
   const Options& options_;
   herbal::testing::OdbcSandbox sandbox_;
   std::string database_;
