@@ -40,6 +40,12 @@ std::string Status::ToString() const {
     case Code::kTimeout:
       kind = "Timeout";
       break;
+    case Code::kCancelled:
+      kind = "Cancelled";
+      break;
+    case Code::kResourceLimit:
+      kind = "Resource limit";
+      break;
   }
   return std::string(kind) + ": " + message_;
 }

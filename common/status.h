@@ -27,6 +27,8 @@ class [[nodiscard]] Status {
     kUnknownTable,     // a statement names a table the database does not have
     kUnknownColumn,    // a statement names a column its table does not have
     kTimeout,          // a statement stopped when it ran past its time limit
+    kCancelled,        // a statement stopped because another thread cancelled it
+    kResourceLimit,    // a statement stopped at a memory or size limit of its connection
   };
 
   Status() = default;  // OK
@@ -45,6 +47,8 @@ class [[nodiscard]] Status {
   static Status UnknownTable(std::string_view msg) { return Status(Code::kUnknownTable, msg); }
   static Status UnknownColumn(std::string_view msg) { return Status(Code::kUnknownColumn, msg); }
   static Status Timeout(std::string_view msg) { return Status(Code::kTimeout, msg); }
+  static Status Cancelled(std::string_view msg) { return Status(Code::kCancelled, msg); }
+  static Status ResourceLimit(std::string_view msg) { return Status(Code::kResourceLimit, msg); }
 
   bool ok() const { return code_ == Code::kOk; }
   Code code() const { return code_; }

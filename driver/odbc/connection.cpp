@@ -40,13 +40,14 @@ SQLRETURN Connection::Connect(const KeywordList& keys) {
   if (connected()) return diagnostics().Fail(DriverError::kConnectionInUse);
   DataSource source;
   herbal::Status status = ResolveDataSource(keys, &source);
-  if (status.ok()) status = driver::sql::Engine::Open(source.options, &engine_);
+  if (status.ok()) status = driver::sql::Engine::Open(source.options, &engine_, source.limits);
   if (!status.ok()) {
     engine_.reset();
     return diagnostics().Fail(status, ErrorContext::kConnect);
   }
   data_source_name_ = source.name;
   database_path_ = source.options.path;
+  max_result_bytes_ = source.max_result_bytes;
   // What names the driver (a data source or a driver), in the client's
   // order: the driver manager takes the first of them.
   out_connection_string_.clear();

@@ -35,6 +35,8 @@ class Connection : public Handle {
   driver::Database& database() { return engine_->file(); }
   const std::string& data_source_name() const { return data_source_name_; }
   const std::string& database_path() const { return database_path_; }
+  // The MaxResultSize of the connection string or data source.
+  size_t max_result_bytes() const { return max_result_bytes_; }
 
   // Opens the file the keys name (DSN and/or DBQ, PWD, ...). On failure adds
   // the diagnostic (08001 missing file, 28000 wrong password, HY000 not an
@@ -64,6 +66,7 @@ class Connection : public Handle {
   std::unique_ptr<driver::sql::Engine> engine_;
   std::string data_source_name_;
   std::string database_path_;
+  size_t max_result_bytes_ = size_t{1} << 30;
   std::string out_connection_string_;
   std::list<std::unique_ptr<Statement>> statements_;
 

@@ -76,11 +76,29 @@ std::string ResolveDatabasePath(const std::string& dbq, const std::string& defau
   return candidates.front();
 }
 
+// A limit key's value in its unit, within [min, max]; absent or empty keeps
+// *out as it is.
+herbal::Status ReadLimit(const KeywordList& keys, const char* key, int64_t unit, int64_t min,
+                         int64_t max, int64_t* out) {
+  const std::string* text = keys.Find(key);
+  if (text == nullptr || text->empty()) return herbal::Status::OK();
+  int64_t value = -1;
+  auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+  if (error != std::errc() || end != text->data() + text->size() || value < min || value > max) {
+    return herbal::Status::InvalidArgument(std::string(key) + " must be a whole number from " +
+                                           std::to_string(min) + " to " + std::to_string(max) +
+                                           ", not '" + *text + "'");
+  }
+  *out = value * unit;
+  return herbal::Status::OK();
+}
+
 herbal::Status ResolveDataSource(const KeywordList& connection_keys, DataSource* out) {
   KeywordList keys;
   if (const std::string* dsn = connection_keys.Find("DSN"); dsn != nullptr && !dsn->empty()) {
     out->name = *dsn;
-    for (const char* key : {"DBQ", "DefaultDir", "PWD", "CodePage"}) {
+    for (const char* key : {"DBQ", "DefaultDir", "PWD", "CodePage", "MaxValueSize",
+                            "MaxStatementLength", "MaxCallMemory", "MaxResultSize"}) {
       bool found = false;
       std::string value = ReadDataSourceKey(*dsn, key, &found);
       if (found) keys.Set(key, value);
@@ -119,6 +137,18 @@ herbal::Status ResolveDataSource(const KeywordList& connection_keys, DataSource*
     }
     out->options.code_page_override = value;
   }
+
+  constexpr int64_t kKB = 1024, kMB = 1024 * 1024;
+  driver::sql::EngineLimits& limits = out->limits;
+  // SQLite holds a value's length in an int: at most 2047 MB.
+  HERBAL_RETURN_IF_ERROR(ReadLimit(keys, "MaxValueSize", kMB, 1, 2047, &limits.max_value_bytes));
+  HERBAL_RETURN_IF_ERROR(
+      ReadLimit(keys, "MaxStatementLength", kKB, 1, 1024 * 1024, &limits.max_statement_bytes));
+  HERBAL_RETURN_IF_ERROR(
+      ReadLimit(keys, "MaxCallMemory", kMB, 0, 1024 * 1024, &limits.max_call_memory_bytes));
+  int64_t result_bytes = static_cast<int64_t>(out->max_result_bytes);
+  HERBAL_RETURN_IF_ERROR(ReadLimit(keys, "MaxResultSize", kMB, 1, 1024 * 1024, &result_bytes));
+  out->max_result_bytes = static_cast<size_t>(result_bytes);
   return herbal::Status::OK();
 }
 

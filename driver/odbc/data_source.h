@@ -5,8 +5,14 @@
 //
 // Keys used: DBQ (the file), DefaultDir (the folder a relative DBQ is taken
 // from), PWD (the database password), CodePage (our own key: overrides the
-// code page of Jet 3 text). FIL, MaxBufferSize, PageTimeout, Description,
-// UID and others are accepted and ignored.
+// code page of Jet 3 text) and the connection's limits (our own keys, whole
+// numbers; each absent or empty key keeps its default):
+//   MaxValueSize        MB, the longest text or bytes value (256)
+//   MaxStatementLength  KB, the longest SQL text accepted (1024)
+//   MaxCallMemory       MB, SQLite's working memory for one call (1024; 0 = no limit)
+//   MaxResultSize       MB, the values one result may hold (1024)
+// FIL, MaxBufferSize, PageTimeout, Description, UID and others are accepted
+// and ignored.
 #ifndef HERBAL_DRIVER_ODBC_DATA_SOURCE_H_
 #define HERBAL_DRIVER_ODBC_DATA_SOURCE_H_
 
@@ -15,19 +21,21 @@
 #include "common/status.h"
 #include "driver/core/database.h"
 #include "driver/odbc/keyword_list.h"
+#include "driver/sql/engine/engine.h"
 
 namespace herbal::odbc {
 
 struct DataSource {
   std::string name;  // DSN, empty when the string named only DBQ
   driver::OpenOptions options;
+  driver::sql::EngineLimits limits;
+  size_t max_result_bytes = size_t{1} << 30;
 };
 
 // Resolves the connection string's keys (and those of the DSN it names) into
 // open options. Errors: NotFound when neither names a database file,
-// InvalidArgument for a CodePage that is not a number, NotSupported when ICU
-// cannot decode a GB18030 password. The password is never part of an error
-// message.
+// InvalidArgument for a CodePage or a limit that is not a number in its range, NotSupported when
+// ICU cannot decode a GB18030 password. The password is never part of an error message.
 herbal::Status ResolveDataSource(const KeywordList& connection_keys, DataSource* out);
 
 // The file path to open for a DBQ value: the value itself when that file

@@ -8,10 +8,13 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "common/unicode.h"
 #include "driver/odbc/testing/odbc_test_client.h"
@@ -956,6 +959,64 @@ TEST_F(DriverManagerTest, CatalogInfoAndCursorRequests) {
   }
   EXPECT_EQ(columns, herbal::testing::ContentColumnNames());
   EXPECT_EQ(first_type, SQL_WVARCHAR);
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+}
+
+// SQLCancel from a second thread stops a running statement at once: the
+// executing call returns HY008, and the statement and the connection run
+// the next statement. A query timeout gives HYT00 the same way.
+TEST_F(DriverManagerTest, CancelAndTimeoutStopARunningStatement) {
+  OdbcTestClient client;
+  ASSERT_TRUE(SQL_SUCCEEDED(client.Connect("DSN=HERBS", Api::kWide)));
+  SQLHSTMT stmt;
+  ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, client.dbc(), &stmt), SQL_SUCCESS);
+  auto state = [&] { return OdbcTestClient::FirstDiag(SQL_HANDLE_STMT, stmt).sqlstate; };
+  std::u16string endless =
+      u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
+  auto* sql = reinterpret_cast<SQLWCHAR*>(endless.data());
+  using Clock = std::chrono::steady_clock;
+  auto seconds = [](Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+  };
+
+  std::atomic<bool> running{false};
+  SQLRETURN rc = SQL_SUCCESS;
+  std::thread worker([&] {
+    running = true;
+    rc = SQLExecDirectW(stmt, sql, SQL_NTS);
+  });
+  while (!running) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto cancelled_at = Clock::now();
+  EXPECT_EQ(SQLCancel(stmt), SQL_SUCCESS);
+  worker.join();
+  EXPECT_LT(seconds(cancelled_at), 1.0);
+  EXPECT_EQ(rc, SQL_ERROR);
+  EXPECT_EQ(state(), "HY008");
+
+  SQLULEN one_second = 1;
+  ASSERT_EQ(
+      SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(one_second), 0),
+      SQL_SUCCESS);
+  const auto started = Clock::now();
+  EXPECT_EQ(SQLExecDirectW(stmt, sql, SQL_NTS), SQL_ERROR);
+  EXPECT_EQ(state(), "HYT00");
+  EXPECT_LT(seconds(started), 2.0);
+
+  std::u16string count = u"SELECT COUNT(*) FROM EH_QORVA_TYPE";
+  ASSERT_EQ(SQLPrepareW(stmt, reinterpret_cast<SQLWCHAR*>(count.data()), SQL_NTS), SQL_SUCCESS)
+      << state();
+  ASSERT_EQ(SQLExecute(stmt), SQL_SUCCESS) << state();
+  EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+  // Executing again while the cursor is open is refused (24000) and
+  // changes nothing: the cursor goes on, and once it is closed the
+  // statement runs again.
+  EXPECT_EQ(SQLExecute(stmt), SQL_ERROR);
+  EXPECT_EQ(state(), "24000");
+  EXPECT_EQ(SQLFetch(stmt), SQL_NO_DATA);
+  ASSERT_EQ(SQLCloseCursor(stmt), SQL_SUCCESS);
+  EXPECT_EQ(SQLExecute(stmt), SQL_SUCCESS) << state();
+  EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS);
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
 }
 

@@ -476,12 +476,26 @@ SQLRETURN SQL_API SQLCloseCursor(SQLHSTMT handle) {
 }
 
 SQLRETURN SQL_API SQLCancel(SQLHSTMT handle) {
-  // Calls run synchronously, so only a wait for data at execution can be
-  // cancelled.
-  return OnStatement(handle, std::nullopt, [&](Statement& stmt) -> SQLRETURN {
-    stmt.CancelDataAtExecution();
+  Statement* stmt = Handle::As<Statement>(handle);
+  if (stmt == nullptr) return SQL_INVALID_HANDLE;
+  // A call running on another thread holds the connection's lock: it is
+  // asked to stop without waiting for it, and returns HY008 itself.
+  stmt->RequestCancel();
+  std::unique_lock<std::mutex> lock(stmt->connection()->mutex(), std::try_to_lock);
+  if (!lock.owns_lock()) return SQL_SUCCESS;
+  // Nothing runs: only a wait for data at execution can be cancelled.
+  return Guarded(stmt->diagnostics(), [&]() -> SQLRETURN {
+    stmt->diagnostics().Clear();
+    stmt->CancelDataAtExecution();
     return SQL_SUCCESS;
   });
+}
+
+SQLRETURN SQL_API SQLCancelHandle(SQLSMALLINT type, SQLHANDLE handle) {
+  if (type == SQL_HANDLE_STMT) return SQLCancel(handle);
+  if (type != SQL_HANDLE_DBC) return SQL_INVALID_HANDLE;
+  // No connection function runs asynchronously: there is nothing to stop.
+  return Handle::As<Connection>(handle) == nullptr ? SQL_INVALID_HANDLE : SQL_SUCCESS;
 }
 
 SQLRETURN SQL_API SQLParamData(SQLHSTMT handle, SQLPOINTER* token) {

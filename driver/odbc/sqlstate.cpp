@@ -23,6 +23,9 @@ struct StatusRow {
 //   a transaction is wrong, the statement itself is not allowed here.
 // - IOError while opening: the file cannot be read, so no connection.
 // - Timeout: a statement stopped at its query timeout (HYT00).
+// - Cancelled: a statement stopped by SQLCancel from another thread (HY008).
+// - ResourceLimit: a statement stopped at its connection's memory or value
+//   size limit, which ODBC files under memory allocation errors (HY001).
 constexpr StatusRow kStatusTable[] = {
     {Code::kNotFound, ErrorContext::kConnect, "08001"},
     {Code::kNotFound, ErrorContext::kStatement, "HY000"},
@@ -46,6 +49,10 @@ constexpr StatusRow kStatusTable[] = {
     {Code::kUnknownColumn, ErrorContext::kStatement, "42S22"},
     {Code::kTimeout, ErrorContext::kConnect, "HYT00"},
     {Code::kTimeout, ErrorContext::kStatement, "HYT00"},
+    {Code::kCancelled, ErrorContext::kConnect, "HY008"},
+    {Code::kCancelled, ErrorContext::kStatement, "HY008"},
+    {Code::kResourceLimit, ErrorContext::kConnect, "HY001"},
+    {Code::kResourceLimit, ErrorContext::kStatement, "HY001"},
 };
 
 struct DriverRow {

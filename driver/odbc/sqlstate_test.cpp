@@ -23,6 +23,9 @@ TEST(SqlStateFor, TheKindAndTheContextChooseTheState) {
       {Status::ReadOnly("the database is read-only"), ErrorContext::kStatement, "42000"},
       {Status::Corruption("damaged Access file: page 3"), ErrorContext::kStatement, "HY000"},
       {Status::IOError("cannot read page 3"), ErrorContext::kConnect, "08001"},
+      {Status::Timeout("stopped"), ErrorContext::kStatement, "HYT00"},
+      {Status::Cancelled("cancelled"), ErrorContext::kStatement, "HY008"},
+      {Status::ResourceLimit("over 1 GB"), ErrorContext::kStatement, "HY001"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.sqlstate, SqlStateFor(c.status, c.context)) << c.status.ToString();

@@ -75,12 +75,18 @@ SQLRETURN Statement::CheckColumnNumber(SQLUSMALLINT number) {
   return SQL_SUCCESS;
 }
 
+int64_t Statement::timeout_ms() const {
+  return static_cast<int64_t>(std::min<SQLULEN>(query_timeout_, 1u << 30)) * 1000;
+}
+
 SQLRETURN Statement::Prepare(const std::u16string& sql) {
   CloseCursor();
   prepared_.reset();
   state_ = StatementState::kAllocated;
   prepared_by_application_ = false;
   std::unique_ptr<driver::sql::PreparedStatement> prepared;
+  control_.Begin(timeout_ms());
+  herbal::CallScope scope(&control_);
   herbal::Status status = connection_->engine().Prepare(sql, &prepared);
   if (!status.ok()) return diagnostics().Fail(status, ErrorContext::kStatement);
   prepared_ = std::move(prepared);
@@ -118,8 +124,11 @@ SQLRETURN Statement::Execute() {
   }
   data_at_execution_.reset();
   driver::sql::ExecuteLimits limits;
-  limits.timeout_ms = static_cast<int64_t>(std::min<SQLULEN>(query_timeout_, 1u << 30)) * 1000;
+  limits.timeout_ms = timeout_ms();
+  limits.max_result_bytes = connection_->max_result_bytes();
   std::unique_ptr<driver::ResultSet> result;
+  control_.Begin(limits.timeout_ms);
+  herbal::CallScope scope(&control_);
   herbal::Status status = prepared_->Execute(values, limits, &result);
   if (params_processed_) *params_processed_ = 1;
   if (!status.ok()) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/call_control.h"
 #include "driver/core/database.h"
 #include "driver/odbc/catalog.h"
 #include "driver/odbc/cursor.h"
@@ -68,6 +69,10 @@ class Statement : public Handle {
   SQLRETURN ParamData(SQLPOINTER* token);
   SQLRETURN PutData(SQLPOINTER data, SQLLEN length);
   void CancelDataAtExecution();
+  // Asks the call running on this statement, on any thread, to stop: it
+  // returns HY008 within milliseconds. Safe without the connection's lock;
+  // forgotten when no call runs.
+  void RequestCancel() { control_.Cancel(); }
 
   SQLRETURN NumParams(SQLSMALLINT* count);
   SQLRETURN DescribeParam(SQLUSMALLINT number, SQLSMALLINT* sql_type, SQLULEN* size,
@@ -155,6 +160,10 @@ class Statement : public Handle {
   SQLUSMALLINT chunk_column_ = 0;
   SQLSMALLINT chunk_c_type_ = 0;
   ChunkState chunk_;
+
+  // Stops the running Prepare or Execute at its query timeout or a cancel.
+  herbal::CallControl control_;
+  int64_t timeout_ms() const;
 
   // Attributes.
   SQLULEN cursor_type_ = SQL_CURSOR_FORWARD_ONLY;

@@ -3,10 +3,13 @@
 #include <sqlite3.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
+#include "common/call_control.h"
 #include "common/unicode.h"
 #include "driver/sql/functions/function_support.h"
 
@@ -160,14 +163,19 @@ Status Compile(std::u16string_view pattern, PatternSyntax syntax, char32_t escap
   return Status::OK();
 }
 
+enum class MatchResult { kNo, kYes, kStopped };
+
 // Matching with one remembered any-run: every other item matches exactly one
-// character, so the last any-run is the only one worth retrying.
-bool Match(const CompiledPattern& pattern, std::u16string_view text, const Collation& collation) {
+// character, so the last any-run is the only one worth retrying. That is
+// text x pattern steps at worst, so the call's control is asked at each.
+MatchResult Match(const CompiledPattern& pattern, std::u16string_view text,
+                  const Collation& collation) {
   const std::u32string t = CodePoints(text);
   const std::vector<PatternItem>& items = pattern.items;
   size_t p = 0, i = 0;
   size_t star = SIZE_MAX, mark = 0;
   while (i < t.size()) {
+    if (ShouldStopCall()) return MatchResult::kStopped;
     if (p < items.size() && items[p].kind != PatternItem::Kind::kAnyRun &&
         ItemMatches(items[p], t[i], collation)) {
       ++p;
@@ -179,11 +187,20 @@ bool Match(const CompiledPattern& pattern, std::u16string_view text, const Colla
       p = star + 1;
       i = ++mark;
     } else {
-      return false;
+      return MatchResult::kNo;
     }
   }
   while (p < items.size() && items[p].kind == PatternItem::Kind::kAnyRun) ++p;
-  return p == items.size();
+  return p == items.size() ? MatchResult::kYes : MatchResult::kNo;
+}
+
+void ResultMatch(sqlite3_context* context, MatchResult result) {
+  if (result == MatchResult::kStopped) {
+    sqlite3_result_error(context, kCallStoppedMessage, -1);
+    sqlite3_result_error_code(context, SQLITE_INTERRUPT);
+    return;
+  }
+  sqlite3_result_int(context, result == MatchResult::kYes ? 1 : 0);
 }
 
 struct FunctionData {
@@ -191,7 +208,7 @@ struct FunctionData {
   PatternSyntax syntax;
 };
 
-void LikeFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
+void Like(sqlite3_context* context, int argc, sqlite3_value** argv) {
   const auto* data = static_cast<const FunctionData*>(sqlite3_user_data(context));
   for (int i = 0; i < argc; ++i) {
     if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return;  // NULL
@@ -215,8 +232,7 @@ void LikeFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
   const auto* cached = static_cast<const CompiledPattern*>(sqlite3_get_auxdata(context, 0));
   if (cached != nullptr && cached->source == pattern && cached->escape == escape &&
       cached->syntax == data->syntax) {
-    sqlite3_result_int(context,
-                       Match(*cached, internal::ValueText16(argv[1]), **data->collation) ? 1 : 0);
+    ResultMatch(context, Match(*cached, internal::ValueText16(argv[1]), **data->collation));
     return;
   }
   auto fresh = std::make_unique<CompiledPattern>();
@@ -225,20 +241,38 @@ void LikeFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
     sqlite3_result_error(context, s.message().c_str(), -1);
     return;
   }
-  sqlite3_result_int(context,
-                     Match(*fresh, internal::ValueText16(argv[1]), **data->collation) ? 1 : 0);
+  ResultMatch(context, Match(*fresh, internal::ValueText16(argv[1]), **data->collation));
   // Kept for the next row while the pattern stays the same; SQLite may free
   // it at once, so nothing uses it after this call.
   sqlite3_set_auxdata(context, 0, fresh.release(),
                       [](void* p) { delete static_cast<CompiledPattern*>(p); });
 }
 
-int CompareText(void* arg, int length_a, const void* a, int length_b, const void* b) {
+// An exception never unwinds through SQLite: it becomes the function's error.
+void LikeFunction(sqlite3_context* context, int argc, sqlite3_value** argv) noexcept {
+  try {
+    Like(context, argc, argv);
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(context);
+  } catch (...) {
+    sqlite3_result_error(context, "internal error in LIKE", -1);
+  }
+}
+
+int CompareText(void* arg, int length_a, const void* a, int length_b, const void* b) noexcept {
   if (length_a == length_b && std::memcmp(a, b, static_cast<size_t>(length_a)) == 0) return 0;
   const Collation& collation = **static_cast<const Collation* const*>(arg);
-  return collation.Compare(
-      std::u16string_view(static_cast<const char16_t*>(a), static_cast<size_t>(length_a) / 2),
-      std::u16string_view(static_cast<const char16_t*>(b), static_cast<size_t>(length_b) / 2));
+  try {
+    return collation.Compare(
+        std::u16string_view(static_cast<const char16_t*>(a), static_cast<size_t>(length_a) / 2),
+        std::u16string_view(static_cast<const char16_t*>(b), static_cast<size_t>(length_b) / 2));
+  } catch (...) {
+    // A collation cannot fail: without memory for its keys the code units
+    // decide, so the order stays consistent.
+    const int common = std::min(length_a, length_b);
+    const int order = std::memcmp(a, b, static_cast<size_t>(common));
+    return order != 0 ? order : length_a - length_b;
+  }
 }
 
 }  // namespace

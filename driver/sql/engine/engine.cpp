@@ -2,10 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <limits>
+#include <optional>
 
+#include "common/call_control.h"
 #include "common/unicode.h"
 #include "driver/sql/dialect/access_dialect.h"
 #include "driver/sql/dialect/access_tokenizer.h"
@@ -13,12 +15,11 @@
 #include "driver/sql/engine/access_text.h"
 #include "driver/sql/engine/errors.h"
 #include "driver/sql/engine/read_only.h"
+#include "driver/sql/engine/sqlite_handles.h"
 #include "driver/sql/functions/access_functions.h"
 
 namespace herbal::driver::sql {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Text with at most this many characters is a Text column; longer is Memo.
 // The same length splits Binary from OLE.
@@ -92,33 +93,44 @@ class MaterializedResult : public ResultSet {
 // alive, so it may outlive the Engine object.
 class Connection {
  public:
-  ~Connection() {
-    // Every statement is finalized by now: they hold this object.
-    if (db_ != nullptr) sqlite3_close(db_);
-  }
+  // SQLite goes first: its tables and functions use the members below.
+  // Every statement is finalized by now, since they hold this object.
+  ~Connection() { db_.reset(); }
 
-  Status Open(const OpenOptions& options) {
+  Status Open(const OpenOptions& options, const EngineLimits& limits) {
+    limits_ = limits;
     HERBAL_RETURN_IF_ERROR(Database::Open(options, &file_));
     source_.file = file_.get();
     collation_ = &file_->collation();
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY |
                       SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-    if (sqlite3_open_v2(":memory:", &db_, flags, nullptr) != SQLITE_OK) {
+    sqlite3* opened = nullptr;
+    const int rc = sqlite3_open_v2(":memory:", &opened, flags, nullptr);
+    db_.reset(opened);
+    if (rc != SQLITE_OK) {
       return Status::InvalidArgument(std::string("cannot open SQLite: ") +
-                                     (db_ ? sqlite3_errmsg(db_) : "out of memory"));
+                                     (opened ? sqlite3_errmsg(opened) : "out of memory"));
     }
+    // Values and statements within the connection's limits. SQLite counts
+    // the statement as it compiles it: the translation may lengthen it.
+    constexpr int64_t kMaxInt = std::numeric_limits<int>::max();
+    sqlite3_limit(db_.get(), SQLITE_LIMIT_LENGTH,
+                  static_cast<int>(std::clamp<int64_t>(limits.max_value_bytes, 1, kMaxInt)));
+    // Sorts, DISTINCT and temporary tables stay in memory, where the call's
+    // memory budget sees them, instead of growing files under /var/tmp.
+    HERBAL_RETURN_IF_ERROR(Run("PRAGMA temp_store = MEMORY"));
     // The core's text is UTF-16: SQLite keeps it so, and passes it on
     // without converting it. (Text that is no column's sorts by the bytes
     // of its UTF-16LE form then, unless it asks for COLLATE ACCESS.)
     HERBAL_RETURN_IF_ERROR(Run("PRAGMA encoding = 'UTF-16le'"));
-    HERBAL_RETURN_IF_ERROR(MakeReadOnly(db_, &guard_));
-    HERBAL_RETURN_IF_ERROR(RegisterAccessTables(db_, &source_));
+    HERBAL_RETURN_IF_ERROR(MakeReadOnly(db_.get(), &guard_));
+    HERBAL_RETURN_IF_ERROR(RegisterAccessTables(db_.get(), &source_));
     // {fn DATABASE()} names the file, as SQLGetInfo(SQL_DATABASE_NAME) does.
-    HERBAL_RETURN_IF_ERROR(
-        RegisterAccessFunctions(db_, Utf8ToUtf16(options.path) ? options.path : std::string()));
+    HERBAL_RETURN_IF_ERROR(RegisterAccessFunctions(
+        db_.get(), Utf8ToUtf16(options.path) ? options.path : std::string()));
     // After the dialect's functions, so that like() is Access's.
-    HERBAL_RETURN_IF_ERROR(RegisterAccessText(db_, &collation_));
-    sqlite3_progress_handler(db_, 1000, &Connection::Progress, this);
+    HERBAL_RETURN_IF_ERROR(RegisterAccessText(db_.get(), &collation_));
+    sqlite3_progress_handler(db_.get(), 1000, &Connection::Progress, this);
     // The state just read, without statting the file again: a file renamed
     // over the path meanwhile is the next call's.
     std::vector<TableSchema> tables;
@@ -129,7 +141,7 @@ class Connection {
     return Status::OK();
   }
 
-  sqlite3* db() const { return db_; }
+  sqlite3* db() const { return db_.get(); }
   Database& file() { return *file_; }
   const TableSource& source() const { return source_; }
 
@@ -154,68 +166,121 @@ class Connection {
     return Status::OK();
   }
 
-  // Clears what the callbacks remember of an earlier call.
+  // Starts a call into SQLite: forgets what the callbacks remember of an
+  // earlier call, runs it under the thread's CallControl or, when there is
+  // none, under the connection's own with `timeout_ms`, and measures
+  // SQLite's memory from here. EndCall (or the Call guard) ends it.
   void BeginCall(int64_t timeout_ms) {
     source_.error = Status::OK();
     guard_.refusal = Status::OK();
-    deadline_active_ = timeout_ms > 0;
-    if (deadline_active_) deadline_ = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    memory_exceeded_ = false;
+    active_ = CurrentCallControl();
+    if (active_ == nullptr) {
+      own_control_.Begin(timeout_ms);
+      own_scope_.emplace(&own_control_);
+      active_ = &own_control_;
+    }
+    memory_base_ = sqlite3_memory_used();
+    in_call_ = true;
   }
-  void EndCall() { deadline_active_ = false; }
+  void EndCall() {
+    if (!in_call_) return;
+    stop_reason_ = active_->StopReason();
+    own_scope_.reset();
+    in_call_ = false;
+  }
+  // Ends the call it was made for when it goes out of scope.
+  struct Call {
+    Call(Connection* c, int64_t timeout_ms) : connection(c) { c->BeginCall(timeout_ms); }
+    ~Call() { connection->EndCall(); }
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+    Connection* connection;
+  };
+
+  const EngineLimits& limits() const { return limits_; }
+
+  // Why the current or the last call stopped early, if it did: its
+  // control's reason, or the memory budget.
+  Status StopStatus() const {
+    if (memory_exceeded_) {
+      return Status::ResourceLimit("the statement needed more than " +
+                                   std::to_string(limits_.max_call_memory_bytes >> 20) +
+                                   " MB of working memory, the connection's limit "
+                                   "(MaxCallMemory)");
+    }
+    switch (in_call_ ? active_->StopReason() : stop_reason_) {
+      case CallControl::Reason::kTimeout:
+        return Status::Timeout("the statement ran past its time limit and was stopped");
+      case CallControl::Reason::kCancel:
+        return Status::Cancelled("the statement was cancelled");
+      case CallControl::Reason::kNone:
+        break;
+    }
+    return Status::OK();
+  }
 
   // The error of a failed SQLite call, with its kind. `sql` is the text
   // SQLite compiled; `positions` says whether its character positions are
   // those of the statement as the application gave it.
   Status ErrorFrom(int rc, std::string_view sql, bool positions, bool compiling) const {
+    // A call stopped early fails for that reason, whatever SQLite or a
+    // function made of it.
+    Status stopped = StopStatus();
+    if (!stopped.ok()) return stopped;
     // A table or the authorizer knows the error's real kind.
     if (!source_.error.ok()) return source_.error;
     if (!guard_.refusal.ok()) return guard_.refusal;
     SqliteFailure failure;
     failure.code = rc;
-    failure.message = sqlite3_errmsg(db_);
+    failure.message = sqlite3_errmsg(db_.get());
     failure.sql = sql;
-    failure.error_offset = sqlite3_error_offset(db_);
+    failure.error_offset = sqlite3_error_offset(db_.get());
     failure.positions = positions;
     failure.compiling = compiling;
     return StatusFromSqlite(failure);
   }
 
-  Status Prepare(std::u16string_view sql, sqlite3_stmt** out, std::string* text) {
+  Status Prepare(std::u16string_view sql, SqliteStatement* out, std::string* text) {
     HERBAL_RETURN_IF_ERROR(CheckText(sql));
     const std::string access = Utf16ToUtf8(sql);
+    // Measured before the translation, whose work grows with the text.
+    if (static_cast<int64_t>(access.size()) > limits_.max_statement_bytes) {
+      return Status::ResourceLimit("the statement is " + std::to_string(access.size()) +
+                                   " bytes long, more than the " +
+                                   std::to_string(limits_.max_statement_bytes) +
+                                   " this connection accepts (MaxStatementLength)");
+    }
+    Call call(this, 0);
     HERBAL_RETURN_IF_ERROR(RefuseWritingKeyword(access));
     std::string translated;
-    HERBAL_RETURN_IF_ERROR(TranslateAccessSql(access, &translated));
+    Status translation = TranslateAccessSql(access, &translated);
+    if (!translation.ok()) {
+      Status stopped = StopStatus();
+      return stopped.ok() ? translation : stopped;
+    }
     HERBAL_RETURN_IF_ERROR(RefuseWritingKeyword(translated));
     HERBAL_RETURN_IF_ERROR(Sync());
     const bool positions = translated == access;
-    BeginCall(0);
-    sqlite3_stmt* stmt = nullptr;
-    const char* tail = nullptr;
     if (translated.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
-      return Status::InvalidArgument("the SQL text is too long");
+      return Status::ResourceLimit("the SQL text is too long");
     }
-    int rc = sqlite3_prepare_v3(db_, translated.data(), static_cast<int>(translated.size()),
-                                SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
-    if (rc != SQLITE_OK) {
-      Status s = ErrorFrom(rc, translated, positions, true);
-      sqlite3_finalize(stmt);
-      return s;
-    }
+    sqlite3_stmt* compiled = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v3(db_.get(), translated.data(), static_cast<int>(translated.size()),
+                                SQLITE_PREPARE_PERSISTENT, &compiled, &tail);
+    SqliteStatement stmt(compiled);
+    if (rc != SQLITE_OK) return ErrorFrom(rc, translated, positions, true);
     if (stmt == nullptr) return Status::SyntaxError("empty SQL statement");
     const size_t used = static_cast<size_t>(tail - translated.data());
     if (!OnlyBlanksFollow(translated, used)) {
-      sqlite3_finalize(stmt);
       std::string at;
       if (positions) at = " at character " + std::to_string(Utf16Position(translated, used));
       return Status::SyntaxError("only one statement can be run at a time: another one starts" +
                                  at);
     }
-    if (!sqlite3_stmt_readonly(stmt)) {
-      sqlite3_finalize(stmt);
-      return WritingStatement(translated);
-    }
-    *out = stmt;
+    if (!sqlite3_stmt_readonly(stmt.get())) return WritingStatement(translated);
+    *out = std::move(stmt);
     *text = std::move(translated);
     return Status::OK();
   }
@@ -237,15 +302,25 @@ class Connection {
   }
 
  private:
+  // Stops SQLite's work when the call should stop or has used up its
+  // memory. The count of every allocation is SQLite's own, for the whole
+  // process: other connections' work may count against this call too.
   static int Progress(void* arg) {
     auto* self = static_cast<Connection*>(arg);
-    return self->deadline_active_ && Clock::now() > self->deadline_ ? 1 : 0;
+    if (!self->in_call_) return 0;
+    if (ShouldStopCall()) return 1;
+    const int64_t budget = self->limits_.max_call_memory_bytes;
+    if (budget > 0 && sqlite3_memory_used() - self->memory_base_ > budget) {
+      self->memory_exceeded_ = true;
+      return 1;
+    }
+    return 0;
   }
 
   Status Run(const std::string& sql) {
     char* error = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-      std::string message = error ? error : sqlite3_errmsg(db_);
+    if (sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+      std::string message = error ? error : sqlite3_errmsg(db_.get());
       sqlite3_free(error);
       return Status::InvalidArgument("SQLite refused \"" + sql + "\": " + message);
     }
@@ -278,15 +353,22 @@ class Connection {
   }
 
   std::unique_ptr<Database> file_;
-  sqlite3* db_ = nullptr;
+  SqliteConnection db_;
   TableSource source_;
   ReadOnlyGuard guard_;
   const Collation* collation_ = nullptr;
   std::vector<std::u16string> created_;
   bool declared_ = false;
   uint64_t generation_ = 0;
-  bool deadline_active_ = false;
-  Clock::time_point deadline_;
+  EngineLimits limits_;
+  // The call now running (see BeginCall).
+  bool in_call_ = false;
+  CallControl* active_ = nullptr;
+  CallControl own_control_;
+  std::optional<CallScope> own_scope_;
+  CallControl::Reason stop_reason_ = CallControl::Reason::kNone;
+  int64_t memory_base_ = 0;
+  bool memory_exceeded_ = false;
 };
 
 // How a result column's type is found from its values.
@@ -313,11 +395,11 @@ struct ValueKinds {
 
 class StatementImpl : public PreparedStatement {
  public:
-  StatementImpl(std::shared_ptr<Connection> connection, sqlite3_stmt* stmt, std::string sql)
-      : connection_(std::move(connection)), stmt_(stmt), sql_(std::move(sql)) {
+  StatementImpl(std::shared_ptr<Connection> connection, SqliteStatement stmt, std::string sql)
+      : connection_(std::move(connection)), owned_(std::move(stmt)), sql_(std::move(sql)) {
+    stmt_ = owned_.get();
     columns_ = Describe(nullptr);
   }
-  ~StatementImpl() override { sqlite3_finalize(stmt_); }
 
   size_t parameter_count() const override {
     return static_cast<size_t>(sqlite3_bind_parameter_count(stmt_));
@@ -330,11 +412,15 @@ class StatementImpl : public PreparedStatement {
       return Status::InvalidArgument("the statement has " + std::to_string(parameter_count()) +
                                      " parameters, " + std::to_string(params.size()) + " given");
     }
-    HERBAL_RETURN_IF_ERROR(connection_->Sync());
+    Connection::Call call(connection_.get(), limits.timeout_ms);
+    Status synced = connection_->Sync();
+    if (!synced.ok()) {
+      Status stopped = connection_->StopStatus();
+      return stopped.ok() ? synced : stopped;
+    }
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
     HERBAL_RETURN_IF_ERROR(Bind(params));
-    connection_->BeginCall(limits.timeout_ms);
     std::vector<Cell> cells;
     std::vector<ValueKinds> kinds;
     std::vector<const ColumnInfo*> origins;
@@ -349,15 +435,16 @@ class StatementImpl : public PreparedStatement {
         first = false;
       }
       for (size_t c = 0; c < origins.size(); ++c) {
+        // Measured before it is copied: a value the result cannot hold is
+        // never made.
+        bytes += sizeof(Cell) + ValueBytes(static_cast<int>(c));
+        if (bytes > limits.max_result_bytes) {
+          sqlite3_reset(stmt_);
+          return Status::NotSupported("the result holds more than " +
+                                      std::to_string(limits.max_result_bytes >> 20) +
+                                      " MB, more than this driver keeps at once");
+        }
         cells.push_back(Render(static_cast<int>(c), origins[c], &kinds[c]));
-        bytes += sizeof(Cell) + cells.back().text.size() * 2 + cells.back().bytes.size();
-      }
-      if (bytes > limits.max_result_bytes) {
-        sqlite3_reset(stmt_);
-        connection_->EndCall();
-        return Status::NotSupported("the result holds more than " +
-                                    std::to_string(limits.max_result_bytes >> 20) +
-                                    " MB, more than this driver keeps at once");
       }
     }
     connection_->EndCall();
@@ -446,6 +533,20 @@ class StatementImpl : public PreparedStatement {
     return Status::OK();
   }
 
+  // The bytes a value takes once copied into a Cell, from its size in
+  // SQLite alone (a zeroblob stays unexpanded).
+  size_t ValueBytes(int column) const {
+    switch (sqlite3_column_type(stmt_, column)) {
+      case SQLITE_TEXT:
+        return static_cast<size_t>(sqlite3_column_bytes16(stmt_, column));
+      case SQLITE_BLOB:
+        // Shown as hex text in a column of another type: four bytes a byte.
+        return static_cast<size_t>(sqlite3_column_bytes(stmt_, column)) * 5;
+      default:
+        return 0;
+    }
+  }
+
   Cell Render(int column, const ColumnInfo* origin, ValueKinds* kinds) const {
     Cell cell;
     switch (sqlite3_column_type(stmt_, column)) {
@@ -494,7 +595,8 @@ class StatementImpl : public PreparedStatement {
   }
 
   std::shared_ptr<Connection> connection_;
-  sqlite3_stmt* stmt_;
+  SqliteStatement owned_;
+  sqlite3_stmt* stmt_;  // owned_.get()
   std::string sql_;
   std::vector<ColumnInfo> columns_;
 };
@@ -507,10 +609,10 @@ class EngineImpl : public Engine {
   Database& file() override { return connection_->file(); }
 
   Status Prepare(std::u16string_view sql, std::unique_ptr<PreparedStatement>* out) override {
-    sqlite3_stmt* stmt = nullptr;
+    SqliteStatement stmt;
     std::string text;
     HERBAL_RETURN_IF_ERROR(connection_->Prepare(sql, &stmt, &text));
-    *out = std::make_unique<StatementImpl>(connection_, stmt, std::move(text));
+    *out = std::make_unique<StatementImpl>(connection_, std::move(stmt), std::move(text));
     return Status::OK();
   }
 
@@ -520,9 +622,10 @@ class EngineImpl : public Engine {
 
 }  // namespace
 
-Status Engine::Open(const OpenOptions& options, std::unique_ptr<Engine>* out) {
+Status Engine::Open(const OpenOptions& options, std::unique_ptr<Engine>* out,
+                    const EngineLimits& limits) {
   auto connection = std::make_shared<Connection>();
-  HERBAL_RETURN_IF_ERROR(connection->Open(options));
+  HERBAL_RETURN_IF_ERROR(connection->Open(options, limits));
   *out = std::make_unique<EngineImpl>(std::move(connection));
   return Status::OK();
 }

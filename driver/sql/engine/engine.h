@@ -20,8 +20,9 @@
 //   is read-only: DELETE statements are not allowed" (INSERT, UPDATE, CREATE,
 //   DROP, ALTER, ATTACH, PRAGMA settings, ...); the file's own errors with
 //   their kinds (Corruption, NotFound, ...); InvalidArgument for an error
-//   while running (a bad function argument, a value too big); Timeout when
-//   the statement ran longer than its limit. Character positions count
+//   while running (a bad function argument); Timeout when the statement ran
+//   longer than its limit, Cancelled when another thread cancelled it;
+//   ResourceLimit past one of the connection's EngineLimits. Character positions count
 //   UTF-16 code units from 1 in the text as given.
 // - Result columns: a column taken from a table keeps that column's name
 //   (or its alias), type, size and nullability; any other column's type
@@ -31,6 +32,11 @@
 // - Cells as driver/core/database.h renders them: integers in decimal, doubles
 //   in the shortest text that reads back the same (Single columns as floats),
 //   Yes/No "1"/"0", dates 'YYYY-MM-DD hh:mm:ss', text unchanged.
+// - Stopping: Prepare and Execute run under the CallControl the calling
+//   thread installed (common/call_control.h), or, when it installed none,
+//   under one of their own with ExecuteLimits::timeout_ms. Another thread
+//   stops a running call through that control; the call then returns within
+//   milliseconds, and the statement and the engine stay usable.
 // - Threading: one Engine and its statements are used by one thread at a
 //   time. A PreparedStatement keeps what it needs alive: it may outlive its
 //   Engine.
@@ -65,11 +71,27 @@ struct Parameter {
 };
 
 struct ExecuteLimits {
-  // Stop the statement (Timeout) after this long; 0 = no limit.
+  // Stop the statement (Timeout) after this long; 0 = no limit. Used only
+  // when the calling thread installed no CallControl.
   int64_t timeout_ms = 0;
   // Refuse a result holding more than this many bytes of values: results
-  // are computed in full before the first row is returned.
+  // are computed in full before the first row is returned. Each value is
+  // measured before it is copied.
   size_t max_result_bytes = size_t{1} << 30;
+};
+
+// The limits of one engine's connection, each with its connection-string
+// attribute (see the driver's README).
+struct EngineLimits {
+  // The longest text or bytes value a statement may read or make, in bytes
+  // (UTF-16 for text): longer ones are refused.
+  int64_t max_value_bytes = int64_t{256} << 20;
+  // The longest statement accepted, in bytes of UTF-8, before translation.
+  int64_t max_statement_bytes = int64_t{1} << 20;
+  // What SQLite may allocate for one call (sorts, DISTINCT, temporary
+  // tables, all held in memory, never on disk) beyond what it held when the
+  // call began; the call stops with ResourceLimit past it. 0 = no limit.
+  int64_t max_call_memory_bytes = int64_t{1} << 30;
 };
 
 class PreparedStatement {
@@ -89,7 +111,8 @@ class PreparedStatement {
 class Engine {
  public:
   // Opens the file (errors as Database::Open) and sets up the connection.
-  static herbal::Status Open(const OpenOptions& options, std::unique_ptr<Engine>* out);
+  static herbal::Status Open(const OpenOptions& options, std::unique_ptr<Engine>* out,
+                             const EngineLimits& limits = EngineLimits());
   virtual ~Engine() = default;
 
   // The file itself, for listing its tables and columns.

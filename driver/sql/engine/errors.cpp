@@ -14,9 +14,10 @@ Status StatusFromSqlite(const SqliteFailure& f) {
     case SQLITE_INTERRUPT:
       return Status::Timeout("the statement ran past its time limit and was stopped");
     case SQLITE_NOMEM:
-      return Status::InvalidArgument("out of memory while running the statement");
+      return Status::ResourceLimit("out of memory while running the statement");
     case SQLITE_TOOBIG:
-      return Status::InvalidArgument(message);
+      return Status::ResourceLimit(message +
+                                   ": a value is longer than the connection allows (MaxValueSize)");
     case SQLITE_AUTH:
       return Status::ReadOnly("the database is read-only: " + message);
     default:

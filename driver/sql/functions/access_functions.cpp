@@ -469,18 +469,14 @@ herbal::Status RegisterAccessFunctions(sqlite3* db, std::string_view database_na
   for (auto group : {internal::LogicAndNumberFunctions(), internal::TextFunctions(),
                      internal::DateFunctions(), internal::FormatFunctions()}) {
     for (const FunctionDef& f : group) {
-      int flags = SQLITE_UTF16 | SQLITE_INNOCUOUS | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
-      if (sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.function, nullptr,
-                                     nullptr, nullptr) != SQLITE_OK) {
+      if (internal::RegisterGuarded(db, f) != SQLITE_OK) {
         return Status::IOError(std::string("cannot register the SQL function ") + f.name + ": " +
                                sqlite3_errmsg(db));
       }
     }
   }
   for (const internal::AggregateDef& f : internal::AggregateFunctions()) {
-    int flags = SQLITE_UTF16 | SQLITE_INNOCUOUS | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
-    if (sqlite3_create_function_v2(db, f.name, 1, flags, nullptr, nullptr, f.step, f.final,
-                                   nullptr) != SQLITE_OK) {
+    if (internal::RegisterGuarded(db, f) != SQLITE_OK) {
       return Status::IOError(std::string("cannot register the SQL function ") + f.name + ": " +
                              sqlite3_errmsg(db));
     }

@@ -3,12 +3,43 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <limits>
+#include <new>
 
 #include "common/unicode.h"
 
 namespace herbal::driver::sql::internal {
 namespace {
+
+// Runs `body`; an exception it throws becomes the function's error.
+template <typename Body>
+void Guard(sqlite3_context* ctx, Body&& body) noexcept {
+  try {
+    body();
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(ctx);
+  } catch (const std::exception& e) {
+    sqlite3_result_error(ctx, e.what(), -1);
+  } catch (...) {
+    sqlite3_result_error(ctx, "internal error in an SQL function", -1);
+  }
+}
+
+void GuardedScalar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  const auto* def = static_cast<const FunctionDef*>(sqlite3_user_data(ctx));
+  Guard(ctx, [&] { def->function(ctx, argc, argv); });
+}
+
+void GuardedStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  const auto* def = static_cast<const AggregateDef*>(sqlite3_user_data(ctx));
+  Guard(ctx, [&] { def->step(ctx, argc, argv); });
+}
+
+void GuardedFinal(sqlite3_context* ctx) {
+  const auto* def = static_cast<const AggregateDef*>(sqlite3_user_data(ctx));
+  Guard(ctx, [&] { def->final(ctx); });
+}
 
 constexpr size_t kMaxValueInMessage = 40;
 
@@ -286,6 +317,25 @@ std::u16string_view ValueText16(sqlite3_value* v) {
   if (p == nullptr) return {};
   return std::u16string_view(static_cast<const char16_t*>(p),
                              static_cast<size_t>(sqlite3_value_bytes16(v)) / 2);
+}
+
+void StopFunction(sqlite3_context* ctx) {
+  sqlite3_result_error(ctx, herbal::kCallStoppedMessage, -1);
+  sqlite3_result_error_code(ctx, SQLITE_INTERRUPT);
+}
+
+int RegisterGuarded(sqlite3* db, const FunctionDef& def) {
+  const int flags =
+      SQLITE_UTF16 | SQLITE_INNOCUOUS | (def.deterministic ? SQLITE_DETERMINISTIC : 0);
+  return sqlite3_create_function_v2(db, def.name, def.args, flags, const_cast<FunctionDef*>(&def),
+                                    GuardedScalar, nullptr, nullptr, nullptr);
+}
+
+int RegisterGuarded(sqlite3* db, const AggregateDef& def) {
+  const int flags =
+      SQLITE_UTF16 | SQLITE_INNOCUOUS | (def.deterministic ? SQLITE_DETERMINISTIC : 0);
+  return sqlite3_create_function_v2(db, def.name, 1, flags, const_cast<AggregateDef*>(&def),
+                                    nullptr, GuardedStep, GuardedFinal, nullptr);
 }
 
 }  // namespace herbal::driver::sql::internal

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/call_control.h"
 #include "driver/sql/functions/access_dates.h"
 
 namespace herbal::driver::sql::internal {
@@ -56,6 +57,16 @@ struct Number {
 };
 
 bool IsNull(sqlite3_value* v);
+
+// Ends a function whose call should stop (ShouldStopCall()): SQLite stops
+// the statement as interrupted, and the engine says why.
+void StopFunction(sqlite3_context* ctx);
+
+// Registers a scalar function or an aggregate so that an exception from its
+// body (std::bad_alloc among them) becomes the function's error instead of
+// unwinding through SQLite. `def` must live as long as the connection.
+int RegisterGuarded(sqlite3* db, const FunctionDef& def);
+int RegisterGuarded(sqlite3* db, const AggregateDef& def);
 
 // The function's error: "<fn>: <what>".
 void Fail(sqlite3_context* ctx, std::string_view fn, std::string_view what);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -123,14 +124,19 @@ std::u16string Folded(std::u16string_view text) {
 int64_t Find(std::u16string_view haystack, std::u16string_view needle, int64_t start, bool binary) {
   if (static_cast<size_t>(start) > haystack.size()) return 0;
   if (needle.empty()) return start;
-  size_t at;
-  if (binary) {
-    at = haystack.find(needle, static_cast<size_t>(start - 1));
-  } else {
-    std::u16string h = Folded(haystack), n = Folded(needle);
-    at = h.find(n, static_cast<size_t>(start - 1));
+  std::u16string folded_haystack, folded_needle;
+  if (!binary) {
+    folded_haystack = Folded(haystack);
+    folded_needle = Folded(needle);
+    haystack = folded_haystack;
+    needle = folded_needle;
   }
-  return at == std::u16string_view::npos ? 0 : static_cast<int64_t>(at) + 1;
+  // Boyer-Moore: linear in the text whatever the needle repeats, where a
+  // plain search may compare the whole needle at every position.
+  const auto from = haystack.begin() + (start - 1);
+  const auto found =
+      std::search(from, haystack.end(), std::boyer_moore_searcher(needle.begin(), needle.end()));
+  return found == haystack.end() ? 0 : static_cast<int64_t>(found - haystack.begin()) + 1;
 }
 
 // InStr([start, ]text, sought[, compare]): compare 0 is binary; 1 (text) and
@@ -183,7 +189,14 @@ void Repeat(sqlite3_context* ctx, std::u16string_view unit, int64_t count) {
   if (!FitsLength(ctx, count * static_cast<int64_t>(unit.size()))) return;
   std::u16string out;
   out.reserve(static_cast<size_t>(count) * unit.size());
-  for (int64_t i = 0; i < count; ++i) out += unit;
+  if (unit.size() == 1) {
+    out.assign(static_cast<size_t>(count), unit[0]);
+  } else {
+    for (int64_t i = 0; i < count; ++i) {
+      if (ShouldStopCall()) return StopFunction(ctx);
+      out += unit;
+    }
+  }
   ResultText(ctx, out);
 }
 
