@@ -92,6 +92,14 @@ struct ColumnDef {
   uint8_t precision = 0;
   uint8_t scale = 0;
   bool fixed = false;
+  // A calculated column (ACE 2010): its values are stored as layout.h's
+  // kCalc* describe, of the type `result_type` (the column property
+  // "ResultType"; 0 while unknown, then the descriptor's jet_type).
+  bool calculated = false;
+  uint8_t result_type = 0;
+  // A complex column (kTypeComplex: attachments, multi-value, version
+  // history): its id in MSysComplexColumns (layout.h's kColComplexId).
+  uint32_t complex_id = 0;
 };
 
 // A table definition: its columns in column-number order (the order libmdb

@@ -87,9 +87,10 @@ inline constexpr uint8_t kTypeText = 0x0A;
 inline constexpr uint8_t kTypeOle = 0x0B;
 inline constexpr uint8_t kTypeMemo = 0x0C;
 inline constexpr uint8_t kTypeGuid = 0x0F;
-inline constexpr uint8_t kTypeNumeric = 0x10;   // Decimal: 17 bytes
-inline constexpr uint8_t kTypeComplex = 0x12;   // u32, in property blocks
-inline constexpr uint8_t kColFlagFixed = 0x01;  // column flags: fixed length
+inline constexpr uint8_t kTypeNumeric = 0x10;      // Decimal: 17 bytes
+inline constexpr uint8_t kTypeComplex = 0x12;      // u32 id of the value's rows (complex column)
+inline constexpr uint8_t kTypeExtDateTime = 0x14;  // 42 ASCII bytes, see below (ACE 2019)
+inline constexpr uint8_t kColFlagFixed = 0x01;     // column flags: fixed length
 inline constexpr uint8_t kColFlagAlways = 0x02;
 
 // Usage maps: a row [u8 map type][...].
@@ -157,22 +158,47 @@ inline constexpr uint8_t kTableTypeUser = 0x4E;
 inline constexpr uint8_t kTableTypeSystem = 0x53;
 
 // Column descriptor, 25 bytes, at 63 + 12 * real indexes + 25 * i.
-inline constexpr size_t kColType = 0;          // u8 column type (kType*)
-inline constexpr size_t kColMagic = 1;         // u32 1625
-inline constexpr size_t kColNumber = 5;        // u16 column number (null-mask bit)
-inline constexpr size_t kColVarIndex = 7;      // u16 index among variable columns
-inline constexpr size_t kColNumber2 = 9;       // u16 column number again
-inline constexpr size_t kColSortOrder = 11;    // u32 LCID for text, else 0
-inline constexpr size_t kColPrecision = 11;    // u8 Numeric: precision (Access-made files)
-inline constexpr size_t kColScale = 12;        // u8 Numeric: scale (Access-made files)
-inline constexpr size_t kColFlags = 15;        // u8 kColFlagFixed | kColFlagAlways
-inline constexpr size_t kColCompress = 16;     // u8 0x01 compression allowed (text)
-inline constexpr size_t kColZero = 17;         // u32 0
-inline constexpr size_t kColFixedOffset = 21;  // u16 offset in the fixed area
-inline constexpr size_t kColLength = 23;       // u16 bytes (text: 2 x characters)
+inline constexpr size_t kColType = 0;        // u8 column type (kType*)
+inline constexpr size_t kColMagic = 1;       // u32 1625
+inline constexpr size_t kColNumber = 5;      // u16 column number (null-mask bit)
+inline constexpr size_t kColVarIndex = 7;    // u16 index among variable columns
+inline constexpr size_t kColNumber2 = 9;     // u16 column number again
+inline constexpr size_t kColSortOrder = 11;  // u32 LCID for text, else 0
+inline constexpr size_t kColPrecision = 11;  // u8 Numeric: precision (Access-made files)
+inline constexpr size_t kColComplexId = 11;  // u32 complex column: its ComplexID
+inline constexpr size_t kColScale = 12;      // u8 Numeric: scale (Access-made files)
+inline constexpr size_t kColFlags = 15;      // u8 kColFlagFixed | kColFlagAlways
+inline constexpr size_t kColCompress = 16;   // u8 extra flags: 0x01 compression allowed (text)
+inline constexpr uint8_t kColExtCalculated = 0xC0;  // extra flags (ACE): a calculated column
+inline constexpr size_t kColZero = 17;              // u32 0
+inline constexpr size_t kColFixedOffset = 21;       // u16 offset in the fixed area
+inline constexpr size_t kColLength = 23;            // u16 bytes (text: 2 x characters)
 inline constexpr size_t kColDescriptorSize = 25;
 // Column names follow the descriptors: u16 byte length + UTF-16LE each, then FF FF.
 inline constexpr size_t kNameLengthSize = 2;
+
+// ---- Calculated column values (ACE 2010) -----------------------------------
+// Stored in a variable-length field (or a long value, for a Memo result):
+// 16 bytes of zeros, a u32 length L, then L bytes of the result as the
+// column property "ResultType" says (a Jet type); L = 0 is NULL. A Boolean
+// result is one byte (non-zero true); a Numeric (Decimal) result is 16 bytes
+// in the layout of kCalcDecimal*.
+inline constexpr size_t kCalcLength = 16;
+inline constexpr size_t kCalcData = 20;
+inline constexpr size_t kCalcDecimalScale = 2;  // u8 digits after the point
+inline constexpr size_t kCalcDecimalSign = 3;   // u8 0x80 negative
+inline constexpr size_t kCalcDecimalHigh = 4;   // u32 bits 64..95 of the magnitude
+inline constexpr size_t kCalcDecimalLow = 8;    // u64 bits 0..63
+inline constexpr size_t kCalcDecimalSize = 16;
+
+// ---- Extended Date/Time values (ACE 2019, type kTypeExtDateTime) -----------
+// 42 bytes: 19 decimal digits of days since 0001-01-01, ':', 19 digits of
+// 100-nanosecond ticks since midnight, ':', the precision digit '7', NUL.
+inline constexpr size_t kExtDateSize = 42;
+inline constexpr size_t kExtDateDays = 0;
+inline constexpr size_t kExtDateTicks = 20;
+inline constexpr size_t kExtDateDigits = 19;
+inline constexpr uint8_t kExtDatePrecision = 7;
 
 // ---- Usage maps (rows of a data page owned by page 0) ---------------------
 inline constexpr size_t kMapRowSize = 69;  // a type-0 map: 1 + 4 + 64-byte bitmap

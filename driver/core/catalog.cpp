@@ -1,6 +1,7 @@
 #include "driver/core/catalog.h"
 
 #include <charconv>
+#include <map>
 
 #include "common/ascii.h"
 #include "common/unicode.h"
@@ -31,6 +32,21 @@ int FindColumn(const TableDef& def, std::u16string_view name) {
     if (EqualsIgnoringAsciiCase(def.columns[i].name, name)) return static_cast<int>(i);
   }
   return -1;
+}
+
+// The result type of each calculated column, from its "ResultType" property;
+// a calculated column without one keeps its descriptor's type.
+void SetResultTypes(std::string_view props, TableDef* def) {
+  bool any = false;
+  for (const jet::ColumnDef& c : def->columns) any |= c.calculated;
+  if (!any || props.empty()) return;
+  const std::map<std::u16string, std::string> types = PropertyValues(props, u"ResultType");
+  for (jet::ColumnDef& c : def->columns) {
+    auto it = types.find(c.name);
+    if (c.calculated && it != types.end() && it->second.size() == 1) {
+      c.result_type = static_cast<uint8_t>(it->second[0]);
+    }
+  }
 }
 
 }  // namespace
@@ -103,6 +119,7 @@ Status ReadCatalog(const JetFile& file, const TextDecoder& text,
       // id, and of entries whose type reads as NULL here, which it may take
       // for tables.
       const bool maybe_table = type.is_null || IntegerOf(type) == jet::kObjectTypeTable;
+      props.bytes.clear();
       if (maybe_table && !fields[props_col].is_null && fields[props_col].length > 0) {
         HERBAL_RETURN_IF_ERROR(
             values.Decode(objects.columns[props_col], page, fields[props_col], &props));
@@ -122,6 +139,7 @@ Status ReadCatalog(const JetFile& file, const TextDecoder& text,
                                   "\" on page " + std::to_string(page_no) + ": " +
                                   std::string(why));
       }
+      SetResultTypes(props.bytes, &t.def);
       t.flags = flags.is_null ? 0 : static_cast<uint32_t>(IntegerOf(flags));
       t.def.name = name.text;
       t.def.system = (t.flags & jet::kFlagsSystemTable) != 0;

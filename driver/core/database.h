@@ -76,8 +76,10 @@ struct ColumnInfo {
   ColumnType type;
   uint32_t size = 0;  // Text: characters; Binary: bytes; else 0
   bool nullable = true;
-  uint8_t precision = 0;  // Numeric: decimal digits in all (1 to 28); else 0
-  uint8_t scale = 0;      // Numeric: digits after the point; else 0
+  // Numeric: decimal digits in all (1 to 28); DateTime: digits of the
+  // fraction of a second (7 for an extended Date/Time, else 0); else 0.
+  uint8_t precision = 0;
+  uint8_t scale = 0;  // Numeric: digits after the point; else 0
   bool operator==(const ColumnInfo&) const = default;
 };
 
@@ -97,9 +99,10 @@ struct TableSchema {
 // One value of a result. Everything but Binary and OLE is rendered as text:
 // numbers in C locale notation ("12", "-3.5"; Currency and Numeric exact,
 // trailing zeros of the fraction dropped), Boolean "1"/"0" (never NULL),
-// DateTime "YYYY-MM-DD hh:mm:ss", GUID "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
-// Binary and OLE values (and columns of a type the engine does not know) are
-// raw bytes in `bytes`. Memo text comes whole, whatever its length.
+// DateTime "YYYY-MM-DD hh:mm:ss" (then ".fffffff" up to its last non-zero
+// digit where an extended Date/Time has a fraction of a second), GUID
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}". Binary and OLE values (and columns of a type the engine
+// does not know) are raw bytes in `bytes`. Memo text comes whole, whatever its length.
 struct Cell {
   bool is_null = true;
   std::u16string text;

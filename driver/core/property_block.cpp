@@ -121,4 +121,46 @@ Status CheckPropertyBlock(std::string_view block, const std::string& table) {
   return Status::OK();
 }
 
+std::map<std::u16string, std::string> PropertyValues(std::string_view block,
+                                                     std::u16string_view property) {
+  std::map<std::u16string, std::string> out;
+  std::vector<std::u16string> names;
+  for (size_t pos = 4; pos + kRecordHeader <= block.size();) {
+    const uint32_t record_len = GetU32(block.data() + pos);
+    const uint16_t type = GetU16(block.data() + pos + 4);
+    if (record_len < kRecordHeader || record_len > block.size() - pos) break;
+    std::string_view body = block.substr(pos + kRecordHeader, record_len - kRecordHeader);
+    pos += record_len;
+    if (type == kNamesRecord) {
+      names.clear();
+      for (size_t p = 0; p + 2 <= body.size();) {
+        const uint16_t len = GetU16(body.data() + p);
+        p += 2;
+        if (len > body.size() - p) break;
+        names.push_back(jet::DecodeJet4Text(body.substr(p, len), jet::CutUnit::kDrop));
+        p += len;
+      }
+      continue;
+    }
+    if (type > 2 || body.size() < 6) continue;
+    const uint16_t name_len = GetU16(body.data() + 4);
+    if (6u + name_len > body.size()) continue;
+    const std::u16string record =
+        jet::DecodeJet4Text(body.substr(6, name_len), jet::CutUnit::kDrop);
+    for (size_t p = 6u + name_len; p + kValueHeader <= body.size();) {
+      const uint16_t len = GetU16(body.data() + p);
+      const uint16_t elem = GetU16(body.data() + p + 4);
+      const uint16_t size = GetU16(body.data() + p + 6);
+      if (len < kValueHeader || elem >= names.size() || p + kValueHeader + size > body.size()) {
+        break;
+      }
+      if (names[elem] == property) {
+        out[record] = std::string(body.substr(p + kValueHeader, size));
+      }
+      p += len;
+    }
+  }
+  return out;
+}
+
 }  // namespace herbal::driver

@@ -66,6 +66,8 @@ Status Snapshot::LoadOpenFile(const OpenOptions& options) {
   text_ = std::make_unique<TextDecoder>(file_->jet3(), std::move(code_page));
   HERBAL_RETURN_IF_ERROR(Collation::Create(header.sort_order, &collation_));
   values_ = std::make_unique<ValueDecoder>(*file_, *text_);
+  complex_ = std::make_unique<ComplexColumns>(this);
+  values_->set_complex_values(complex_.get());
   // Every structure libmdb's catalog reader trusts is checked here first...
   HERBAL_RETURN_IF_ERROR(ReadCatalog(*file_, *text_, &catalog_));
 

@@ -12,6 +12,7 @@
 #include "common/status.h"
 #include "driver/core/catalog.h"
 #include "driver/core/collation.h"
+#include "driver/core/complex_columns.h"
 #include "driver/core/database.h"
 #include "driver/core/jet_file.h"
 #include "driver/core/table_data.h"
@@ -52,6 +53,7 @@ class Snapshot {
   std::unique_ptr<jet::TextDecoder> text_;
   std::unique_ptr<Collation> collation_;
   std::unique_ptr<ValueDecoder> values_;
+  std::unique_ptr<ComplexColumns> complex_;
   std::vector<CatalogTable> catalog_;
   struct Libmdb;  // libmdb's handle on the file
   std::unique_ptr<Libmdb> mdb_;

@@ -112,6 +112,11 @@ Status ReadTableDef(const JetFile& file, const TextDecoder& text, uint32_t tdef_
     c.precision = static_cast<uint8_t>(d[layout.col_precision]);
     c.fixed = (static_cast<uint8_t>(d[layout.col_flags]) & 0x01) != 0;
     c.fixed_offset = GetU16(d + layout.col_fixed_offset);
+    if (!file.jet3() && c.jet_type == jet::kTypeComplex) {
+      c.complex_id = GetU32(d + jet::jet4::kColComplexId);
+    }
+    c.calculated = !file.jet3() && (static_cast<uint8_t>(d[jet::jet4::kColCompress]) &
+                                    jet::jet4::kColExtCalculated) == jet::jet4::kColExtCalculated;
     c.size = c.jet_type == jet::kTypeBool ? 0 : GetU16(d + layout.col_size);
     if (c.fixed && c.fixed_offset + static_cast<uint32_t>(c.size) > layout.page_size) {
       return TdefError(tdef_page, "column " + std::to_string(i) + " lies outside a row");

@@ -1,5 +1,6 @@
 #include "driver/core/value_decoder.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -61,6 +62,53 @@ void CivilFromDays(int64_t z, int64_t* y, unsigned* m, unsigned* d) {
   *y = static_cast<int64_t>(yoe) + era * 400 + (*m <= 2);
 }
 
+// The digits of an extended date/time field; false unless all are digits.
+bool Digits(std::string_view text, uint64_t* out) {
+  uint64_t v = 0;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(ch - '0');
+  }
+  *out = v;
+  return true;
+}
+
+// Days from 0001-01-01 to 1970-01-01 in the proleptic Gregorian calendar.
+constexpr int64_t kExtDateUnixDays = 719162;
+constexpr uint64_t kExtDateMaxDays = 3652058;  // 9999-12-31
+constexpr uint64_t kTicksPerSecond = 10000000;
+constexpr uint64_t kTicksPerDay = 86400 * kTicksPerSecond;
+
+// "YYYY-MM-DD hh:mm:ss", then the fraction of the second to its last
+// non-zero digit of seven (none when it is zero).
+Status FormatExtendedDate(const ColumnDef& c, std::string_view v, std::u16string* out) {
+  uint64_t days = 0, ticks = 0;
+  if (!Digits(v.substr(jet::jet4::kExtDateDays, jet::jet4::kExtDateDigits), &days) ||
+      !Digits(v.substr(jet::jet4::kExtDateTicks, jet::jet4::kExtDateDigits), &ticks) ||
+      v[jet::jet4::kExtDateDigits] != ':' || days > kExtDateMaxDays || ticks >= kTicksPerDay) {
+    return Status::Corruption("damaged Access file: a value of column \"" + Utf16ToUtf8(c.name) +
+                              "\" is no extended date/time");
+  }
+  int64_t y;
+  unsigned m, d;
+  CivilFromDays(static_cast<int64_t>(days) - kExtDateUnixDays, &y, &m, &d);
+  const uint64_t seconds = ticks / kTicksPerSecond;
+  char buf[48];
+  int n =
+      std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u %02u:%02u:%02u", static_cast<long long>(y),
+                    m, d, static_cast<unsigned>(seconds / 3600),
+                    static_cast<unsigned>(seconds / 60 % 60), static_cast<unsigned>(seconds % 60));
+  std::string text(buf, static_cast<size_t>(n));
+  if (const uint64_t fraction = ticks % kTicksPerSecond; fraction != 0) {
+    std::snprintf(buf, sizeof buf, ".%07llu", static_cast<unsigned long long>(fraction));
+    std::string digits(buf);
+    while (digits.back() == '0') digits.pop_back();
+    text += digits;
+  }
+  *out = Ascii(text);
+  return Status::OK();
+}
+
 }  // namespace
 
 std::u16string FormatOleDate(double date) {
@@ -79,14 +127,17 @@ std::u16string FormatOleDate(double date) {
 ColumnInfo DescribeColumn(const ColumnDef& c) {
   ColumnInfo info;
   info.name = c.name;
-  info.type = ColumnTypeFor(c.jet_type);
-  if (info.type == ColumnType::kText) info.size = c.size / 2u;
+  const uint8_t type = c.calculated && c.result_type != 0 ? c.result_type : c.jet_type;
+  info.type = ColumnTypeFor(type);
+  if (info.type == ColumnType::kText) info.size = std::min<uint32_t>(c.size / 2u, 255);
   if (info.type == ColumnType::kBinary) info.size = c.size;
-  info.nullable = c.jet_type != jet::kTypeBool;
+  info.nullable = c.jet_type != jet::kTypeBool || c.calculated;
   if (info.type == ColumnType::kNumeric) {
-    info.precision = c.precision;
-    info.scale = c.scale;
+    // A calculated Decimal states no precision; each value has its own scale.
+    info.precision = c.calculated ? 28 : c.precision;
+    info.scale = c.calculated ? 0 : c.scale;
   }
+  if (type == jet::kTypeExtDateTime) info.precision = jet::jet4::kExtDatePrecision;
   return info;
 }
 
@@ -107,12 +158,14 @@ ColumnType ColumnTypeFor(uint8_t jet_type) {
     case jet::kTypeDouble:
       return ColumnType::kDouble;
     case jet::kTypeDateTime:
+    case jet::kTypeExtDateTime:
       return ColumnType::kDateTime;
     case jet::kTypeText:
       return ColumnType::kText;
     case jet::kTypeOle:
       return ColumnType::kOle;
     case jet::kTypeMemo:
+    case jet::kTypeComplex:
       return ColumnType::kMemo;
     case jet::kTypeGuid:
       return ColumnType::kGuid;
@@ -128,15 +181,70 @@ Status ValueDecoder::Decode(const ColumnDef& c, std::string_view page, const Raw
   out->text.clear();
   out->bytes.clear();
   out->is_null = f.is_null;
-  if (c.jet_type == jet::kTypeBool) {
+  if (c.jet_type == jet::kTypeBool && !c.calculated) {
     out->is_null = false;
     out->text = f.length ? u"1" : u"0";
     return Status::OK();
   }
   if (f.is_null) return Status::OK();
   std::string_view v = page.substr(f.offset, f.length);
+  if (c.calculated) return DecodeCalculated(c, v, out);
+  return DecodeValue(c, c.jet_type, v, out);
+}
+
+Status ValueDecoder::DecodeCalculated(const ColumnDef& c, std::string_view v, Cell* out) const {
+  const uint8_t type = c.result_type != 0 ? c.result_type : c.jet_type;
+  std::string long_value;
+  if (type == jet::kTypeMemo || type == jet::kTypeOle) {
+    HERBAL_RETURN_IF_ERROR(ReadLongValue(file_, v, &long_value));
+    v = long_value;
+  }
+  if (v.size() < jet::jet4::kCalcData ||
+      GetU32(v.data() + jet::jet4::kCalcLength) > v.size() - jet::jet4::kCalcData) {
+    return Status::Corruption("damaged Access file: a calculated value of column \"" +
+                              Utf16ToUtf8(c.name) + "\" has " + std::to_string(v.size()) +
+                              " bytes");
+  }
+  const std::string_view data =
+      v.substr(jet::jet4::kCalcData, GetU32(v.data() + jet::jet4::kCalcLength));
+  if (data.empty()) {
+    out->is_null = true;
+    return Status::OK();
+  }
+  switch (type) {
+    case jet::kTypeBool:
+      out->text = data[0] != 0 ? u"1" : u"0";
+      return Status::OK();
+    case jet::kTypeNumeric: {
+      if (data.size() != jet::jet4::kCalcDecimalSize) return WrongSize(c, data.size());
+      const uint64_t low = GetU32(data.data() + jet::jet4::kCalcDecimalLow) |
+                           (uint64_t{GetU32(data.data() + jet::jet4::kCalcDecimalLow + 4)} << 32);
+      const unsigned __int128 mag =
+          (static_cast<unsigned __int128>(GetU32(data.data() + jet::jet4::kCalcDecimalHigh))
+           << 64) |
+          low;
+      const int scale = static_cast<uint8_t>(data[jet::jet4::kCalcDecimalScale]);
+      if (scale > 28) return WrongSize(c, data.size());
+      out->text = Decimal((static_cast<uint8_t>(data[jet::jet4::kCalcDecimalSign]) & 0x80) != 0,
+                          mag, scale);
+      return Status::OK();
+    }
+    case jet::kTypeMemo:
+    case jet::kTypeText:
+      out->text = text_.Decode(data);
+      return Status::OK();
+    case jet::kTypeOle:
+      out->bytes.assign(data);
+      return Status::OK();
+    default:
+      return DecodeValue(c, type, data, out);
+  }
+}
+
+Status ValueDecoder::DecodeValue(const ColumnDef& c, uint8_t type, std::string_view v,
+                                 Cell* out) const {
   auto need = [&](size_t n) { return v.size() == n ? Status::OK() : WrongSize(c, v.size()); };
-  switch (c.jet_type) {
+  switch (type) {
     case jet::kTypeByte:
       HERBAL_RETURN_IF_ERROR(need(1));
       out->text = Number(static_cast<unsigned>(static_cast<uint8_t>(v[0])));
@@ -173,6 +281,18 @@ Status ValueDecoder::Decode(const ColumnDef& c, std::string_view page, const Raw
     case jet::kTypeDateTime:
       HERBAL_RETURN_IF_ERROR(need(8));
       out->text = FormatOleDate(GetF64(v.data()));
+      break;
+    case jet::kTypeComplex:
+      HERBAL_RETURN_IF_ERROR(need(4));
+      out->is_null = true;
+      if (complex_ != nullptr) {
+        HERBAL_RETURN_IF_ERROR(
+            complex_->Lookup(c.complex_id, GetU32(v.data()), &out->text, &out->is_null));
+      }
+      break;
+    case jet::kTypeExtDateTime:
+      HERBAL_RETURN_IF_ERROR(need(jet::jet4::kExtDateSize));
+      HERBAL_RETURN_IF_ERROR(FormatExtendedDate(c, v, &out->text));
       break;
     case jet::kTypeGuid: {
       HERBAL_RETURN_IF_ERROR(need(16));

@@ -141,16 +141,27 @@ SQLRETURN WriteNumber(const std::string& text, SQLPOINTER target, SQLLEN* indica
 
 struct DateTime {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  unsigned fraction = 0;  // nanoseconds
 };
 
 bool ParseDateTime(const std::string& text, DateTime* out) {
   DateTime t;
   int consumed = 0;
   if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%n", &t.year, &t.month, &t.day, &t.hour,
-                  &t.minute, &t.second, &consumed) == 6 &&
-      static_cast<size_t>(consumed) == text.size()) {
-    *out = t;
-    return true;
+                  &t.minute, &t.second, &consumed) == 6) {
+    // An extended Date/Time has up to seven digits of a second's fraction.
+    size_t at = static_cast<size_t>(consumed);
+    if (at < text.size() && text[at] == '.') {
+      unsigned scale = 100000000;
+      for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9' && scale > 0; ++at) {
+        t.fraction += static_cast<unsigned>(text[at] - '0') * scale;
+        scale /= 10;
+      }
+    }
+    if (at == text.size()) {
+      *out = t;
+      return true;
+    }
   }
   consumed = 0;
   if (std::sscanf(text.c_str(), "%d-%d-%d%n", &t.year, &t.month, &t.day, &consumed) == 3 &&
@@ -280,11 +291,12 @@ SqlTypeInfo DescribeType(const driver::ColumnInfo& column, SQLINTEGER odbc_versi
       info = {SQL_DOUBLE, 53, 0, 8, 24, "DOUBLE", false, false, 2, "", "", SQL_C_DOUBLE};
       break;
     case ColumnType::kDateTime:
+      // "YYYY-MM-DD hh:mm:ss", and ".fffffff" where the column has a fraction.
       info = {static_cast<SQLSMALLINT>(odbc2 ? SQL_TIMESTAMP : SQL_TYPE_TIMESTAMP),
-              19,
-              0,
+              column.precision ? 20u + column.precision : 19u,
+              static_cast<SQLSMALLINT>(column.precision),
               sizeof(SQL_TIMESTAMP_STRUCT),
-              19,
+              column.precision ? 20 + column.precision : 19,
               "DATETIME",
               false,
               false,
@@ -804,6 +816,7 @@ SQLRETURN WriteCell(const driver::Cell& cell, const driver::ColumnInfo& column,
         ts.hour = static_cast<SQLUSMALLINT>(t.hour);
         ts.minute = static_cast<SQLUSMALLINT>(t.minute);
         ts.second = static_cast<SQLUSMALLINT>(t.second);
+        ts.fraction = t.fraction;
         rc = WriteStruct(ts, target, indicator);
       }
       break;

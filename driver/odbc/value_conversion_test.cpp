@@ -255,5 +255,37 @@ TEST(RenderParameter, ConvertsToTheNamedSqlType) {
   }
 }
 
+// An extended Date/Time: described with its seven digits of a second, its
+// fraction reaching SQL_TIMESTAMP_STRUCT in nanoseconds.
+TEST(WriteCell, ExtendedDateTimeKeepsItsFraction) {
+  const driver::ColumnInfo ext{u"DateExt", driver::ColumnType::kDateTime, 0, true, 7, 0};
+  const SqlTypeInfo type = DescribeType(ext, SQL_OV_ODBC3, Charset::kUtf16);
+  EXPECT_EQ(SQL_TYPE_TIMESTAMP, type.sql_type);
+  EXPECT_EQ(27u, type.column_size);
+  EXPECT_EQ(7, type.decimal_digits);
+  const driver::ColumnInfo plain{u"DateNormal", driver::ColumnType::kDateTime, 0, true};
+  EXPECT_EQ(19u, DescribeType(plain, SQL_OV_ODBC3, Charset::kUtf16).column_size);
+  struct {
+    std::u16string text;
+    SQLUINTEGER fraction;
+    SQLUSMALLINT second;
+  } cases[] = {
+      {u"2021-06-14 22:45:12.3456789", 345678900, 12},
+      {u"0100-06-14 12:45:00.1234567", 123456700, 0},
+      {u"2021-06-14 22:45:12.5", 500000000, 12},
+      {u"2021-06-14 22:45:12", 0, 12},
+  };
+  for (const auto& c : cases) {
+    SQL_TIMESTAMP_STRUCT ts{};
+    SQLLEN indicator = 0;
+    Diagnostics diag;
+    ASSERT_EQ(SQL_SUCCESS, WriteCell(TextCell(c.text), ext, SQL_OV_ODBC3, SQL_C_TYPE_TIMESTAMP, &ts,
+                                     sizeof ts, &indicator, nullptr, diag))
+        << Utf16ToUtf8(c.text);
+    EXPECT_EQ(c.fraction, ts.fraction) << Utf16ToUtf8(c.text);
+    EXPECT_EQ(c.second, ts.second);
+  }
+}
+
 }  // namespace
 }  // namespace herbal::odbc

@@ -441,5 +441,140 @@ TEST(AccessSamples, EncryptedFilesRefuseMissingAndWrongPasswords) {
   }
 }
 
+// Calculated columns read as their result types, with the values Jackcess'
+// CalcFieldTest asserts (numbers without trailing zeros, Booleans as 1/0).
+TEST(AccessSamples, CalculatedColumnsReadAsTheirResults) {
+  HERBAL_REQUIRE_ACCESS_SAMPLES("calcFieldTestV2010.accdb");
+  auto db = OpenSample("calcFieldTestV2010.accdb");
+  ASSERT_TRUE(db);
+  std::vector<ColumnInfo> columns;
+  ASSERT_TRUE(db->file().ListColumns(u"Table1", &columns).ok());
+  const struct {
+    const char16_t* name;
+    ColumnType type;
+  } types[] = {{u"LastFirst", ColumnType::kText},         {u"LastFirstLen", ColumnType::kLong},
+               {u"MonthlySalary", ColumnType::kCurrency}, {u"IsRich", ColumnType::kBoolean},
+               {u"AllNames", ColumnType::kMemo},          {u"WeeklySalary", ColumnType::kNumeric},
+               {u"FloatTest", ColumnType::kSingle},       {u"BigNumTest", ColumnType::kNumeric}};
+  for (const auto& t : types) {
+    auto it = std::find_if(columns.begin(), columns.end(),
+                           [&](const ColumnInfo& c) { return c.name == t.name; });
+    ASSERT_NE(columns.end(), it) << Utf16ToUtf8(t.name);
+    EXPECT_EQ(t.type, it->type) << Utf16ToUtf8(t.name);
+  }
+  using Table = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(
+      (Table{{"1", "Wayne, Bruce", "12", "83333.3333", "1", "Wayne, Bruce=Wayne, Bruce",
+              "19230.7692307692", "1000000", "1", "50.325", "2583.2092",
+              "56505085819.42479129657228018"},
+             {"2", "Simpson, Bart", "13", "-0.0833", "0", "Simpson, Bart=Simpson, Bart",
+              "-0.0192307692307692", "-1", "1", "-36.2222", "0.0035889593",
+              "-0.0784734499180612994241100748"},
+             {"3", "Doe, John", "9", "0", "0", "Doe, John=Doe, John", "0", "0", "1", "0.0123", "0",
+              "0"},
+             {"4", "User, Test", "10", "8.3333", "0", "User, Test=User, Test", "1.92307692307692",
+              "100", "1", "102030405060.654321", "1.27413e-10", "0.000000278701928982421698083"}}),
+      Rows(db.get(),
+           u"SELECT ID, LastFirst, LastFirstLen, MonthlySalary, IsRich, AllNames, WeeklySalary, "
+           u"SalaryTest, BoolTest, DecimalTest, FloatTest, BigNumTest FROM Table1 ORDER BY ID"));
+  // Calculated values take part in queries as values of their types.
+  EXPECT_EQ((Table{{"Wayne, Bruce"}}),
+            Rows(db.get(), u"SELECT LastFirst FROM Table1 WHERE IsRich AND LastFirstLen = 12"));
+}
+
+// Extended Date/Time values, and a calculated Date/Time over them, compared
+// with the text column beside them as Jackcess' ExtendedDateTest does.
+TEST(AccessSamples, ExtendedDateTimeKeepsItsPrecision) {
+  HERBAL_REQUIRE_ACCESS_SAMPLES("extDateTestV2019.accdb");
+  auto db = OpenSample("extDateTestV2019.accdb");
+  ASSERT_TRUE(db);
+  std::vector<ColumnInfo> columns;
+  ASSERT_TRUE(db->file().ListColumns(u"Table1", &columns).ok());
+  ASSERT_EQ(6u, columns.size());
+  EXPECT_EQ(ColumnType::kDateTime, columns[2].type);
+  EXPECT_EQ(7, columns[2].precision);
+  EXPECT_EQ(ColumnType::kDateTime, columns[5].type);  // the calculated one
+  EXPECT_EQ(0, columns[5].precision);
+  auto rows = Rows(db.get(), u"SELECT DateExt, DateExtStr, DateNormalCalc FROM Table1 ORDER BY ID");
+  ASSERT_EQ(9u, rows.size());
+  for (const auto& r : rows) {
+    if (r[1] == "<NULL>") {
+      EXPECT_EQ("<NULL>", r[0]);
+      continue;
+    }
+    // "YYYY-MM-DD hh:mm:ss[.f]" as Access's "M/d/yyyy" or "M/d/yyyy h:mm:ss.fffffff AM".
+    int y, mo, d, h, mi, sec;
+    ASSERT_EQ(6, std::sscanf(r[0].c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &sec))
+        << r[0];
+    std::string fraction = r[0].size() > 19 ? r[0].substr(20) : "";
+    fraction.resize(7, '0');
+    const std::string day = std::to_string(mo) + "/" + std::to_string(d) + "/" + std::to_string(y);
+    char full[64];
+    std::snprintf(full, sizeof full, "%s %d:%02d:%02d.%s %s", day.c_str(),
+                  h % 12 == 0 ? 12 : h % 12, mi, sec, fraction.c_str(), h < 12 ? "AM" : "PM");
+    EXPECT_TRUE(r[1] == day || r[1] == full) << r[0] << " vs " << r[1];
+    EXPECT_EQ(r[0].substr(0, 19), r[2]);  // the calculated plain Date/Time
+  }
+  EXPECT_EQ("2021-06-14 22:45:12.3456789", rows[5][0]);
+  EXPECT_EQ("0100-06-14 12:45:00.1234567", rows[7][0]);
+}
+
+// Complex columns read as their values joined with ";" (the values Jackcess'
+// ComplexColumnTest asserts), and their hidden tables stay readable.
+TEST(AccessSamples, ComplexColumnsReadAsTheirValues) {
+  HERBAL_REQUIRE_ACCESS_SAMPLES("complexDataTestV2007.accdb");
+  auto db = OpenSample("complexDataTestV2007.accdb");
+  ASSERT_TRUE(db);
+  using Table = std::vector<std::vector<std::string>>;
+  EXPECT_EQ((Table{{"row1", "", "", ""},
+                   {"row2", "value1;value4", "test_data.txt;test_data2.txt", "row2-memo"},
+                   {"row3", "value1;value2;value3;value4", "",
+                    "row3-memo;row3-memo-revised;row3-memo-again"},
+                   {"row4", "", "test_data2.txt", "row4-memo"}}),
+            Rows(db.get(),
+                 u"SELECT id, [multi-value-data], [attach-data], "
+                 u"[VersionHistory_F5F8918F-0A3F-4DA9-AE71-184EE5012880] FROM Table1 ORDER BY id"));
+  EXPECT_EQ((Table{{"2", "test_data.txt", "txt"},
+                   {"2", "test_data2.txt", "txt"},
+                   {"4", "test_data2.txt", "txt"}}),
+            Rows(db.get(),
+                 u"SELECT [_attach-data], FileName, FileType FROM "
+                 u"[f_3B07F994AD0A4B56A3A1E13B3A1D3B70_attach-data] ORDER BY 1, 2"));
+}
+
+// Every table of every Access-made file reads whole, system tables and the
+// hidden tables of complex columns included.
+TEST(AccessSamples, EveryTableOfEveryFileReads) {
+  const struct {
+    const char* file;
+    std::u16string password;
+  } files[] = {{"testV2007.accdb", u""},
+               {"queryTestV2007.accdb", u""},
+               {"linkerTestV2007.accdb", u""},
+               {"linkeeTest.accdb", u""},
+               {"calcFieldTestV2010.accdb", u""},
+               {"extDateTestV2019.accdb", u""},
+               {"complexDataTestV2007.accdb", u""},
+               {"db-enc.mdb", u""},
+               {"db2007-enc.accdb", u"Test123"},
+               {"db2013-enc.accdb", u"1234"},
+               {"V2000_with-password.mdb", u"password"},
+               {"testV1997.mdb", u""}};
+  for (const auto& f : files) {
+    HERBAL_REQUIRE_ACCESS_SAMPLES(f.file);
+    auto db = OpenSample(f.file, f.password);
+    ASSERT_TRUE(db) << f.file;
+    std::vector<TableInfo> tables;
+    ASSERT_TRUE(db->file().ListTables(&tables).ok());
+    for (const TableInfo& t : tables) {
+      std::unique_ptr<PreparedStatement> st;
+      std::unique_ptr<ResultSet> rs;
+      Status s = db->Prepare(u"SELECT * FROM [" + t.name + u"]", &st);
+      if (s.ok()) s = st->Execute({}, {}, &rs);
+      EXPECT_TRUE(s.ok()) << f.file << " " << Utf16ToUtf8(t.name) << ": " << s.ToString();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace herbal::driver::sql
