@@ -11,7 +11,7 @@
 namespace herbal::driver {
 namespace {
 
-int ColumnIndex(const jet::TableDef& def, std::u16string_view name) {
+int FindColumn(const jet::TableDef& def, std::u16string_view name) {
   for (size_t i = 0; i < def.columns.size(); ++i) {
     if (jet::SameName(def.columns[i].name, name)) return static_cast<int>(i);
   }
@@ -27,7 +27,7 @@ bool Integer(const Cell& cell, int64_t* out) {
 // The column of a flat table that holds what the complex column shows.
 int ValueColumn(const jet::TableDef& def, int foreign_key) {
   for (const char16_t* name : {u"FileName", u"Value"}) {
-    if (int i = ColumnIndex(def, name); i >= 0 && i != foreign_key) return i;
+    if (int i = FindColumn(def, name); i >= 0 && i != foreign_key) return i;
   }
   for (size_t i = 0; i < def.columns.size(); ++i) {
     const uint8_t type = def.columns[i].jet_type;
@@ -46,9 +46,9 @@ Status ComplexColumns::LoadIndex() const {
   if (!snapshot_->FindTable(u"MSysComplexColumns", &table).ok()) return Status::OK();
   TableData* rows = nullptr;
   HERBAL_RETURN_IF_ERROR(snapshot_->Table(table, &rows));
-  const int name = ColumnIndex(rows->def(), u"ColumnName");
-  const int flat = ColumnIndex(rows->def(), u"FlatTableID");
-  const int id = ColumnIndex(rows->def(), u"ComplexID");
+  const int name = FindColumn(rows->def(), u"ColumnName");
+  const int flat = FindColumn(rows->def(), u"FlatTableID");
+  const int id = FindColumn(rows->def(), u"ComplexID");
   if (name < 0 || flat < 0 || id < 0) return Status::OK();
   const std::vector<size_t> columns{static_cast<size_t>(name), static_cast<size_t>(flat),
                                     static_cast<size_t>(id)};
@@ -73,7 +73,7 @@ Status ComplexColumns::LoadValues(const Entry& entry, Values* out) const {
   if (table == catalog.size()) return Status::OK();
   TableData* rows = nullptr;
   HERBAL_RETURN_IF_ERROR(snapshot_->Table(table, &rows));
-  const int key = ColumnIndex(rows->def(), u"_" + entry.column);
+  const int key = FindColumn(rows->def(), u"_" + entry.column);
   const int value = ValueColumn(rows->def(), key);
   if (key < 0 || value < 0) return Status::OK();
   HERBAL_RETURN_IF_ERROR(
