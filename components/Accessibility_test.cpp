@@ -110,7 +110,7 @@ TEST_F(Accessibility, HiddenControlsGoAndNamesAreWhatTheScreenShows) {
   auto* status = new TStatusBar(form.get());
   status->AddPanel();
   status->AddPanel()->Text = "Maker  Telephone";
-  status->AddPanel()->Text = " ";
+  status->AddPanel()->Text = AnsiString(1, ' ');
   QAccessibleInterface* status_iface = QAccessible::queryAccessibleInterface(status);
   EXPECT_EQ(status_iface->role(), QAccessible::StatusBar);
   EXPECT_EQ(status_iface->text(QAccessible::Name).toStdString(), "Maker  Telephone");

@@ -42,7 +42,8 @@ std::string Shape(TTreeNode* node) {
 std::string Shape(TTreeView* tree) {
   std::string out;
   for (int i = 0; i < tree->Items()->RootCount(); ++i) {
-    out += (i ? "|" : "") + Shape(tree->Items()->Root(i));
+    if (i > 0) out += '|';
+    out += Shape(tree->Items()->Root(i));
   }
   return out;
 }

@@ -16,10 +16,15 @@ namespace {
 // The value as an error message quotes it: whole when short, else its start.
 std::string Quoted(std::string_view text) {
   constexpr size_t kMaxShown = 60;
-  if (text.size() <= kMaxShown) return "\"" + std::string(text) + "\"";
-  size_t n = kMaxShown;
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;  // whole characters
-  return "\"" + std::string(text.substr(0, n)) + "...\"";
+  size_t n = text.size();
+  if (n > kMaxShown) {
+    n = kMaxShown;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;  // whole characters
+  }
+  std::string out(1, '"');
+  out.append(text.substr(0, n));
+  out.append(n < text.size() ? "...\"" : "\"");
+  return out;
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }

@@ -14,7 +14,8 @@ std::vector<std::string> ReadAll(std::string_view text, Status* status) {
   while ((*status = reader.Next(&record, &done)).ok() && !done) {
     std::string line;
     for (size_t i = 0; i < record.size(); ++i) {
-      line += (i ? "|" : "") + (record[i] ? *record[i] : std::string("<null>"));
+      if (i > 0) line += '|';
+      line += record[i] ? *record[i] : std::string("<null>");
     }
     out.push_back(line);
   }

@@ -39,9 +39,14 @@ const std::string kWideDefinition = [] {
 const std::string kRowTooBig = [] {
   std::string columns, header, row;
   for (int i = 1; i <= 9; ++i) {
-    columns += "C" + std::to_string(i) + " Text(255);";
-    header += (i > 1 ? "," : "") + std::string("C") + std::to_string(i);
-    row += (i > 1 ? "," : "") + Repeat("药", 255);
+    const std::string name = std::string(1, 'C').append(std::to_string(i));
+    columns += name + " Text(255);";
+    if (i > 1) {
+      header += ',';
+      row += ',';
+    }
+    header += name;
+    row += Repeat("药", 255);
   }
   return columns + "\n" + header + "\n" + row + "\n";
 }();
@@ -188,31 +193,37 @@ TEST(BadInputTest, DatabaseLevelErrors) {
   struct Case {
     const char* what;
     std::vector<FixtureTable> tables;
-    FixtureOptions options;
+    const char* password;
+    uint16_t sort_order;
     std::string message;
   };
   const Case cases[] = {
       {"password too long",
        {ok},
-       {"123456789012345678901", 2052},
+       "123456789012345678901",
+       2052,
        "database password has 21 characters, at most 20 allowed"},
       {"unsupported sort order",
        {ok},
-       {"", 1041},
+       "",
+       1041,
        "sort order 1041 is not supported (2052 Chinese PRC or 1033 General)"},
       {"duplicate tables",
        {ok, {"t", "V Memo", "V\n"}},
-       {},
+       "",
+       2052,
        "duplicate table name \"t\" (table 1 is \"T\")"},
       {"catalog name",
        {{"msysobjects", "V Memo", "V\n"}},
-       {},
+       "",
+       2052,
        "table \"msysobjects\": the name of the catalog table is reserved"},
-      {"no table", {}, {}, "no table to write"},
+      {"no table", {}, "", 2052, "no table to write"},
   };
   for (const Case& c : cases) {
     TempDir dir;
-    Status s = WriteFixtureDatabase(dir.File("out.mdb"), c.tables, c.options);
+    Status s = WriteFixtureDatabase(dir.File("out.mdb"), c.tables,
+                                    FixtureOptions{c.password, c.sort_order});
     EXPECT_EQ(s.message(), c.message) << c.what;
     EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c.what;
   }

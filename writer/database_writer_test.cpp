@@ -307,20 +307,22 @@ TEST_F(RoundTripTest, EmptyTableReads) {
 
 TEST_F(RoundTripTest, PasswordAndSortOrderAreInPageZero) {
   struct Case {
-    FixtureOptions options;
-    std::u16string password;
+    const char* password;
+    uint16_t sort_order;
+    std::u16string stored_password;
   };
   const Case cases[] = {
-      {{"031-47273916", 2052}, u"031-47273916"},
-      {{"", 1033}, u""},
-      {{"草药\xF0\x9F\x98\x80", 2052}, u"草药\U0001F600"},
+      {"031-47273916", 2052, u"031-47273916"},
+      {"", 1033, u""},
+      {"草药\xF0\x9F\x98\x80", 2052, u"草药\U0001F600"},
   };
   for (const Case& c : cases) {
-    std::string path = Write({{"T", "V Text(5)", "V\nx\n"}}, c.options);
+    std::string path =
+        Write({{"T", "V Text(5)", "V\nx\n"}}, FixtureOptions{c.password, c.sort_order});
     JetHeader header;
     ASSERT_TRUE(ReadJetHeader(Slurp(path), &header).ok());
-    EXPECT_EQ(header.password, c.password);
-    EXPECT_EQ(header.sort_order, c.options.sort_order);
+    EXPECT_EQ(header.password, c.stored_password);
+    EXPECT_EQ(header.sort_order, c.sort_order);
     EXPECT_EQ(header.creation_date, kDefaultCreationDate);
     EXPECT_EQ(Mdb({"mdb-export", path, "T"}), "V\n\"x\"\n");
   }

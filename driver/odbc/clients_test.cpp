@@ -92,7 +92,10 @@ std::string Json(const Value& v) {
 
 std::string JsonRow(const std::vector<Value>& row) {
   std::string out = "[";
-  for (size_t i = 0; i < row.size(); ++i) out += (i ? "," : "") + Json(row[i]);
+  for (size_t i = 0; i < row.size(); ++i) {
+    if (i > 0) out += ',';
+    out += Json(row[i]);
+  }
   return out + "]\n";
 }
 

@@ -121,7 +121,9 @@ void IniText::ReplaceSection(std::string_view name, const std::vector<KeywordVal
     if (!lines_.empty() && lines_.back().text.back() != '\n') lines_.back().text += '\n';
     if (!lines_.empty() && !Trim(lines_.back().text).empty()) lines_.push_back(Parse("\n"));
     header = lines_.size();
-    lines_.push_back(Parse("[" + std::string(name) + "]\n"));
+    std::string line(1, '[');
+    line.append(name).append("]\n");
+    lines_.push_back(Parse(line));
   } else {
     // Later sections of that name first, so that `header` stays valid.
     for (size_t i = lines_.size(); i-- > header + 1;) {

@@ -159,11 +159,13 @@ struct Plan {
 std::string Encode(const Plan& plan) {
   std::string out;
   if (plan.column >= 0) {
-    out += "c" + std::to_string(plan.column) + ":";
+    out.append(1, 'c').append(std::to_string(plan.column)).append(1, ':');
     for (Op op : plan.ops) out += static_cast<char>(op);
     out += " ";
   }
-  for (auto [c, desc] : plan.order) out += "o" + std::to_string(c) + (desc ? "d " : "a ");
+  for (auto [c, desc] : plan.order) {
+    out.append(1, 'o').append(std::to_string(c)).append(desc ? "d " : "a ");
+  }
   char hex[24];
   std::snprintf(hex, sizeof hex, "u%llx", static_cast<unsigned long long>(plan.used));
   return out + hex;

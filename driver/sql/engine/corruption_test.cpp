@@ -72,7 +72,8 @@ class CorruptionTest : public ::testing::Test {
   void SetUp() override {
     std::string csv = "A,B\n";
     for (int i = 0; i < 40; ++i) {
-      csv += "a" + std::to_string(i) + "," + std::string(i == 7 ? 10000 : 30 + i, 'x') + "\n";
+      csv.append(1, 'a').append(std::to_string(i)).append(1, ',');
+      csv.append(i == 7 ? 10000 : 30 + i, 'x').append(1, '\n');
     }
     ASSERT_TRUE(
         herbal::testing::WriteFixtureDatabase(good_, {{"T", "A Text(50); B Memo", csv}}).ok());

@@ -322,7 +322,7 @@ TEST_F(EngineTest, BigAndDeepStatements) {
             Query(u"SELECT A FROM T WHERE A = 1" + repeat(u" AND A = 1", 1500)));
   EXPECT_EQ(Rows{"1"}, Query(u"SELECT A FROM T WHERE A = 1" + repeat(u" AND A = 1", 900)));
   std::u16string in = u"SELECT A FROM T WHERE A IN (0";
-  for (int i = 2; i < 20000; ++i) in += u"," + std::u16string(1, u'0' + i % 10);
+  for (int i = 2; i < 20000; ++i) in.append(1, u',').append(1, u'0' + i % 10);
   EXPECT_EQ((Rows{"1", "2"}), Query(in + u")"));
   const std::u16string long_name(70000, u'名');
   EXPECT_EQ(Rows{"Unknown column: no such column: " + Utf16ToUtf8(long_name)},

@@ -78,8 +78,8 @@ class ReplacedFileTest : public ::testing::Test {
     damaged_ = (dir_.path() / "damaged.mdb").string();
     std::string a = "A\n", b = "A\n";
     for (int i = 0; i < 30; ++i) {
-      a += "a" + std::to_string(i) + "\n";
-      b += "b" + std::to_string(i) + "\n";
+      a.append(1, 'a').append(std::to_string(i)).append(1, '\n');
+      b.append(1, 'b').append(std::to_string(i)).append(1, '\n');
     }
     // The new version has a table before T, so T's definition lies on
     // another page: a catalog read from one and pages from the other disagree.

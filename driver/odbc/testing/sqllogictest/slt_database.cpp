@@ -117,7 +117,10 @@ herbal::Status ScriptDatabase::ExportTables(std::vector<herbal::testing::Fixture
     }
     Statement rows(raw, sqlite3_finalize);
     std::string csv;
-    for (size_t i = 0; i < columns.size(); ++i) csv += (i ? "," : "") + CsvText(columns[i].name);
+    for (size_t i = 0; i < columns.size(); ++i) {
+      if (i > 0) csv += ',';
+      csv += CsvText(columns[i].name);
+    }
     csv += "\n";
     auto refuse = [&](const ColumnSummary& c, const std::string& what) {
       return Status::NotSupported("table " + table + ", column " + c.name + ": " + what);

@@ -18,7 +18,8 @@ inline std::vector<std::string> ResultRows(const ResultSet& rs) {
     std::string line;
     for (size_t c = 0; c < rs.columns().size(); ++c) {
       const Cell& cell = rs.cell(r, c);
-      line += (c ? "|" : "") + (cell.is_null ? std::string("<NULL>") : Utf16ToUtf8(cell.text));
+      if (c > 0) line += '|';
+      line += cell.is_null ? std::string("<NULL>") : Utf16ToUtf8(cell.text);
     }
     rows.push_back(line);
   }
