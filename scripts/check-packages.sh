@@ -119,7 +119,7 @@ for page in "$control"/root/usr/share/man/man1/{qorva,mdbwrite}.1.gz; do
 done
 
 # lintian: errors fail; warnings are printed.
-lintian_out=$(lintian --tag-display-limit 0 "$driver" "$program" "$writer" 2>&1 |
+lintian_out=$(lintian --pedantic --tag-display-limit 0 "$driver" "$program" "$writer" 2>&1 |
   grep -v '^running with root privileges' || true)
 [ -z "$lintian_out" ] || echo "$lintian_out"
 if grep -q '^E:' <<<"$lintian_out"; then fail "lintian reports errors"; fi
