@@ -2,8 +2,10 @@
 // when it translates, prepares and runs the result on an in-memory SQLite
 // connection with Access's functions, over a small table of numbers, text
 // and dates. Only reading is authorised, results are capped at 1 MB per
-// value, and a statement stops after a million virtual-machine steps, so
-// that every input ends quickly and leaves the connection as it was.
+// value, and each input runs under the fuzz budget (fuzz_budget.h): a
+// statement stops at its deadline, and an input that takes longer than its
+// limit is a finding. Every other input ends quickly and leaves the
+// connection as it was.
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 
 #include "driver/sql/dialect/access_dialect.h"
 #include "driver/sql/functions/access_functions.h"
+#include "fuzz/fuzz_budget.h"
 
 namespace {
 
@@ -27,11 +30,9 @@ int ReadOnly(void*, int action, const char*, const char*, const char*, const cha
   }
 }
 
-int StopRunaways(void* steps) {
-  return ++*static_cast<int*>(steps) > 1000 ? 1 : 0;  // called every 1000 steps
-}
+int StopRunaways(void*) { return herbal::ShouldStopCall() ? 1 : 0; }
 
-sqlite3* Connection(int* steps) {
+sqlite3* Connection() {
   sqlite3* db = nullptr;
   sqlite3_open(":memory:", &db);
   // Without its functions the target would only find "no such function".
@@ -43,15 +44,15 @@ sqlite3* Connection(int* steps) {
                nullptr, nullptr, nullptr);
   sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 1 << 20);
   sqlite3_set_authorizer(db, ReadOnly, nullptr);
-  sqlite3_progress_handler(db, 1000, StopRunaways, steps);
+  sqlite3_progress_handler(db, 1000, StopRunaways, nullptr);
   return db;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static int steps = 0;
-  static sqlite3* db = Connection(&steps);
+  static sqlite3* db = Connection();
+  herbal::fuzz::InputBudget budget;
   std::string sql;
   herbal::Status status = herbal::driver::sql::TranslateAccessSql(
       std::string(reinterpret_cast<const char*>(data), size), &sql);
@@ -65,7 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 1; i <= sqlite3_bind_parameter_count(stmt); ++i) {
     sqlite3_bind_text(stmt, i, "1", 1, SQLITE_STATIC);
   }
-  steps = 0;
   for (int rows = 0; rows < 1000 && sqlite3_step(stmt) == SQLITE_ROW; ++rows) {
     for (int c = 0; c < sqlite3_column_count(stmt); ++c) (void)sqlite3_column_text(stmt, c);
   }

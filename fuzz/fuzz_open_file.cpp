@@ -1,8 +1,8 @@
 // Writes the input to a temporary file, opens it as an Access database and
 // runs the program's three queries plus a full read of every table, then
-// deletes the file. Any
-// outcome but a crash, a hang or a leak is fine: damaged files must give a
-// clean error.
+// deletes the file, all under the fuzz budget (fuzz_budget.h). Any outcome
+// but a crash, an input past its time limit or a leak is fine: damaged
+// files must give a clean error.
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "driver/sql/engine/engine.h"
+#include "fuzz/fuzz_budget.h"
 
 using herbal::driver::OpenOptions;
 using herbal::driver::ResultSet;
@@ -25,7 +26,6 @@ void Run(Engine* db, const std::u16string& sql, const std::vector<Parameter>& pa
   if (!db->Prepare(sql, &statement).ok()) return;
   if (statement->parameter_count() != params.size()) return;
   herbal::driver::sql::ExecuteLimits limits;
-  limits.timeout_ms = 1000;
   std::unique_ptr<ResultSet> result;
   if (!statement->Execute(params, limits, &result).ok()) return;
   size_t total = 0;
@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (dir == nullptr) dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     return std::string(dir) + "/fuzz_open_file." + std::to_string(getpid()) + ".mdb";
   }();
+  herbal::fuzz::InputBudget budget;
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return 0;
   // Deleted after each input, so that no file outlives its run: fork mode

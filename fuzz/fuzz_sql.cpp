@@ -2,8 +2,9 @@
 // Access dialect's translation, SQLite's compiler and, when it compiles, a
 // run with every parameter bound to "1", against the database
 // HERBAL_FUZZ_SQL_DB (opened with the password HERBAL_FUZZ_SQL_PWD, if set).
-// Each run is limited to 200 ms and 16 MB of result, so a statement that
-// never ends is stopped, not reported as a hang.
+// Each input runs under the fuzz budget (fuzz_budget.h), the translation
+// included, with 16 MB of result: a statement that never ends is stopped at
+// the deadline, and an input that takes longer than its limit is a finding.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "common/unicode.h"
 #include "driver/sql/engine/engine.h"
+#include "fuzz/fuzz_budget.h"
 
 using herbal::driver::sql::Engine;
 using herbal::driver::sql::Parameter;
@@ -42,6 +44,7 @@ Engine* OpenEngine() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Engine* engine = OpenEngine();
   if (engine == nullptr) return 0;
+  herbal::fuzz::InputBudget budget;
   std::u16string sql;
   for (size_t i = 0; i + 1 < size; i += 2) {
     sql.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
@@ -50,7 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!engine->Prepare(sql, &prepared).ok()) return 0;
   std::vector<Parameter> params(prepared->parameter_count(), Parameter::Text(u"1"));
   herbal::driver::sql::ExecuteLimits limits;
-  limits.timeout_ms = 200;
   limits.max_result_bytes = 16 << 20;
   std::unique_ptr<herbal::driver::ResultSet> result;
   (void)prepared->Execute(params, limits, &result);

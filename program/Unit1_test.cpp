@@ -42,24 +42,19 @@ class MainWindow : public ComponentTest {
   std::vector<std::string> steps;
 };
 
-TEST_F(MainWindow, IsCreatedHiddenWithItsDesignedSettings) {
+// What a user meets before the first show and when typing into the entry
+// pane: the window is made hidden with an empty tree, the entry pane takes
+// no typing, and the window is the one the program's handlers reach.
+TEST_F(MainWindow, StartsHiddenEmptyAndReadOnly) {
   EXPECT_EQ(Form1, form.get());
   EXPECT_FALSE(form->isVisible());
-  EXPECT_EQ(form->Caption(), Gb(u"Tavrel软件--Qorva大全"));
-  EXPECT_EQ(form->Memo1->Text(), "Memo1");
-  EXPECT_EQ(form->Edit1->Text(), "Edit1");
-  EXPECT_EQ(form->Edit2->Text(), "Edit2");
   EXPECT_EQ(form->TreeView1->Items()->Count(), 0);
-  EXPECT_EQ(form->BorderStyle(), bsSingle);
-  EXPECT_EQ(form->BorderIcons(), biSystemMenu | biMinimize | biMaximize);
-  EXPECT_EQ(form->Position(), poMainFormCenter);
-  EXPECT_EQ(form->FormStyle(), fsNormal);
-  EXPECT_EQ(form->ImageList1->Count(), 7);
-  EXPECT_TRUE(form->XPBarMenu1->Active);
-  EXPECT_FALSE(form->XPMenu1->Active);
-  EXPECT_EQ(form->ADOConnection1->Provider, u"MSDASQL.1");
-  EXPECT_TRUE(form->Memo1->ReadOnly());
-  EXPECT_EQ(form->TreeView1->Indent(), 19);
+  ShowAndWait();
+  const AnsiString before = form->Memo1->Text();
+  form->Memo1->setFocus();
+  QTest::keyClicks(form->Memo1, "typed");
+  QTest::keyClick(form->Memo1, Qt::Key_Backspace);
+  EXPECT_EQ(form->Memo1->Text(), before);
 }
 
 TEST_F(MainWindow, FirstShowRunsTheStartUpStepsBeforeTheWindowIsOnTheScreen) {

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -331,20 +333,46 @@ TEST(AccessSamples, EveryColumnTypeRendered) {
       Render(*rs, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
+// Jet 3 keeps text as bytes of the file's code page. A copy of an Access 97
+// file whose "abcdefg" has its first three bytes changed to C0 C1 C2 reads
+// them as the header's code page says (1252: ÀÁÂ) or, with the override, as
+// Cyrillic (1251: АБВ); an unknown code page is refused.
 TEST(AccessSamples, Jet3CodePage) {
   HERBAL_REQUIRE_ACCESS_SAMPLES("testV1997.mdb");
-  OpenOptions options;
-  options.path = AccessSample("testV1997.mdb").string();
-  options.code_page_override = 99999;
+  herbal::testing::TempDir dir;
+  const std::string path = dir.File("cyrillic97.mdb");
+  {
+    std::ifstream in(AccessSample("testV1997.mdb"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = bytes.find("abcdefg");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.find("abcdefg", at + 1), std::string::npos);
+    bytes.replace(at, 3, "\xC0\xC1\xC2");
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  const struct {
+    int code_page;
+    std::string expected;
+  } cases[] = {{0, "ÀÁÂdefg"}, {1252, "ÀÁÂdefg"}, {1251, "АБВdefg"}};
+  for (const auto& c : cases) {
+    OpenOptions options;
+    options.path = path;
+    options.code_page_override = c.code_page;
+    std::unique_ptr<Engine> db;
+    Status s = Engine::Open(options, &db);
+    ASSERT_TRUE(s.ok()) << s.ToString();
+    auto rs = Query(db.get(), u"SELECT A FROM Table1 WHERE B = 'hijklmnop'");
+    ASSERT_TRUE(rs);
+    ASSERT_EQ(rs->row_count(), 1u);
+    EXPECT_EQ(Utf16ToUtf8(rs->cell(0, 0).text), c.expected) << "code page " << c.code_page;
+  }
+  OpenOptions unknown;
+  unknown.path = path;
+  unknown.code_page_override = 99999;
   std::unique_ptr<Engine> db;
-  Status s = Engine::Open(options, &db);
+  Status s = Engine::Open(unknown, &db);
   EXPECT_EQ(Status::Code::kNotSupported, s.code());
   EXPECT_EQ("Jet 3 text in unknown code page 99999: not supported", s.message());
-  options.code_page_override = 1251;  // read the same bytes as Cyrillic
-  ASSERT_TRUE(Engine::Open(options, &db).ok());
-  auto rs = Query(db.get(), u"SELECT * FROM Table1");
-  ASSERT_TRUE(rs);
-  EXPECT_GT(rs->row_count(), 0u);
 }
 
 TEST(AccessSamples, CompressedUnicodeText) {
