@@ -40,7 +40,8 @@ MAY_INCLUDE = {
     "program": {"common", "components", "dataaccess"},
     "testing": {"common", "jet", "writer"},
     "data": {"common", "jet", "writer"},
-    "bench": {"common", "jet", "writer", "components", "program", "dataaccess"},
+    "bench": {"common", "jet", "writer", "components", "program", "dataaccess",
+              "driver/sql/dialect"},
     "fuzz": {"common", "jet", "driver/core", "driver/sql/functions", "driver/sql/dialect",
              "driver/sql/engine"},
 }

@@ -1,36 +1,35 @@
 // The Access SQL dialect, translated into SQL that SQLite runs.
 //
-// TranslateAccessSql rewrites one statement (or several, separated by ';')
-// token by token, with SQLite's token classes plus Access's own. What it does
-// not rewrite stays byte for byte: blanks, comments, 'strings', numbers and
-// SQLite's own syntax.
-//   - [name] and `name` become "name" (a " inside is doubled); Access's
-//     "text" literals become 'text'; t!col becomes t.col;
-//   - #date# literals (US m/d/yyyy, yyyy-mm-dd, either with a time, or a
-//     time alone) and {d ...}, {t ...}, {ts ...} become the engine's date
-//     text 'YYYY-MM-DD HH:MM:SS'; True/Yes become (-1) and False/No 0;
+// TranslateAccessSql reads one statement (or several, separated by ';') in
+// three passes: the parser (parser.h) builds the statement's tree
+// (syntax_tree.h), and the writer (sqlite_writer.h) writes the tree as the
+// SQL SQLite runs, with Access's meaning of its operators, literals and
+// clauses:
+//   - [name] and `name` are names, "text" is text, t!col is t.col; #date#
+//     literals (US m/d/yyyy, yyyy-mm-dd, either with a time, or a time
+//     alone) and {d ...}, {t ...}, {ts ...} are the engine's date text
+//     'YYYY-MM-DD HH:MM:SS'; True/Yes are -1 and False/No 0;
 //   - a & b, a Mod b, a \ b and a ^ b, bound as Access binds them, become
 //     calls of access_concat, access_mod, access_intdiv and access_power
 //     (access_functions.h); x ALIKE y becomes x REGEXP y (the engine's ANSI
 //     matcher);
 //   - TOP n [PERCENT] becomes LIMIT: n rows, or n percent of them rounded
 //     up, and with ORDER BY also the rows that tie with the last, as Access
-//     returns them (a subquery repeats the SELECT to count them). In a
-//     subquery of an expression, which may refer to the query around it and
-//     so cannot feed LIMIT, the rows are ranked by a window function and
-//     filtered instead. In a UNION a member with TOP becomes a subquery.
-//     DISTINCTROW over one table means nothing and is dropped;
+//     returns them; in a subquery of an expression, which may refer to the
+//     query around it, the rows are ranked by a window function instead; in
+//     a UNION a member with TOP becomes a subquery. DISTINCTROW over one
+//     table means nothing and is dropped;
 //   - IIf(c, a, b), Switch(c1, v1, ...) and Nz(x[, d]) become CASE and
 //     coalesce, so that only the value taken is evaluated, as in Access;
 //     x op ALL|ANY|SOME (subquery), which SQLite lacks, becomes CASE over
 //     EXISTS with SQL's Null rules;
 //   - {fn f(...)} becomes the function this driver defines for ODBC's f;
-//     {oj ...} and {escape '...'} lose their braces;
-//   - calls of functions named like SQLite keywords (Left, Right, IsNull)
-//     quote the name.
+//     {oj ...} and {escape '...'} lose their braces.
+// The text written is the tree's: one blank between words, no comments.
 // Where a part of the statement is repeated (TOP, ALL/ANY/SOME), bare ?
 // parameters become ?1, ?2 ... in the order written, so that binding by
-// number still means what the client meant.
+// number still means what the client meant. The time taken grows linearly
+// with the statement (a run of one operator is one node).
 //
 // On success stores the SQLite text in *sqlite_sql_utf8 and returns OK. On
 // failure leaves *sqlite_sql_utf8 unchanged and returns SyntaxError in the

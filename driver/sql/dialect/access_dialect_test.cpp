@@ -18,51 +18,53 @@ struct TextCase {
   const char* sqlite;
 };
 
-// What the translation writes. Everything it does not rewrite stays byte for
-// byte, blanks and comments included.
+// What the translation writes: the statement's tree, written again for
+// SQLite (one blank between words, no comments, parentheses only where
+// SQLite's binding differs from the tree's).
 const TextCase kTextCases[] = {
     // SQLite's own SQL passes through.
     {"SELECT a, b FROM t1 WHERE a > 1 ORDER BY 2 DESC",
      "SELECT a, b FROM t1 WHERE a > 1 ORDER BY 2 DESC"},
-    {"select  count(*) /* all */ from t -- rows\n", "select  count(*) /* all */ from t -- rows\n"},
+    {"select  count(*) /* all */ from t -- rows\n", "SELECT count(*) FROM t"},
     {"SELECT CASE WHEN a<b THEN 'x' ELSE NULL END FROM t",
-     "SELECT CASE WHEN a<b THEN 'x' ELSE NULL END FROM t"},
+     "SELECT CASE WHEN a < b THEN 'x' ELSE NULL END FROM t"},
     {"SELECT a FROM t WHERE EXISTS(SELECT 1 FROM u WHERE u.x=t.a) AND b NOT BETWEEN 1 AND 2",
-     "SELECT a FROM t WHERE EXISTS(SELECT 1 FROM u WHERE u.x=t.a) AND b NOT BETWEEN 1 AND 2"},
+     "SELECT a FROM t WHERE EXISTS (SELECT 1 FROM u WHERE u.x = t.a) AND b NOT BETWEEN 1 AND 2"},
     {"SELECT x'0A', 1e3, .5, 0x1F, a||b, a%b, a<<1, CAST(a AS TEXT) FROM t",
-     "SELECT x'0A', 1e3, .5, 0x1F, a||b, a%b, a<<1, CAST(a AS TEXT) FROM t"},
+     "SELECT x'0A', 1e3, .5, 0x1F, a || b, a % b, a << 1, CAST(a AS TEXT) FROM t"},
     {"SELECT sum(a) OVER (PARTITION BY b ORDER BY c ROWS BETWEEN UNBOUNDED PRECEDING AND "
      "CURRENT ROW) FROM t",
      "SELECT sum(a) OVER (PARTITION BY b ORDER BY c ROWS BETWEEN UNBOUNDED PRECEDING AND "
      "CURRENT ROW) FROM t"},
     {"WITH r(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM r WHERE n<3) SELECT n FROM r",
-     "WITH r(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM r WHERE n<3) SELECT n FROM r"},
+     "WITH r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 3) SELECT n FROM r"},
     {"SELECT 药物名称 FROM EH_QORVA_CONTENT WHERE 类别 = ?",
      "SELECT 药物名称 FROM EH_QORVA_CONTENT WHERE 类别 = ?"},
     // Names and text.
     {"SELECT [药物 名称], `a b`, t.[x\"y] FROM [My Table] AS t",
      "SELECT \"药物 名称\", \"a b\", t.\"x\"\"y\" FROM \"My Table\" AS t"},
-    {"SELECT t!a, [t]![b] FROM t", "SELECT t.a, \"t\".\"b\" FROM t"},
+    {"SELECT t!a, [t]![b] FROM t", "SELECT t.a, t.b FROM t"},
     {"SELECT \"it's\", \"say \"\"hi\"\"\", 'it''s' FROM t",
      "SELECT 'it''s', 'say \"hi\"', 'it''s' FROM t"},
-    {"SELECT a AS \"Total\" FROM t", "SELECT a AS \"Total\" FROM t"},
-    {"SELECT a, [t].* FROM t", "SELECT a, \"t\".* FROM t"},
+    {"SELECT a AS \"Total\", b AS [a b] FROM t", "SELECT a AS Total, b AS \"a b\" FROM t"},
+    {"SELECT a, [t].*, [order].* FROM t", "SELECT a, t.*, \"order\".* FROM t"},
     // Constants.
     {"SELECT True, False, Yes, No, a-True FROM t WHERE b = TRUE",
-     "SELECT (-1), 0, (-1), 0, a-(-1) FROM t WHERE b = (-1)"},
+     "SELECT (-1), 0, (-1), 0, a - (-1) FROM t WHERE b = (-1)"},
     {"SELECT #1/2/2020#, #2020-01-02 10:30#, #10:30 PM# FROM t",
      "SELECT '2020-01-02 00:00:00', '2020-01-02 10:30:00', '1899-12-30 22:30:00' FROM t"},
     // Operators, bound as Access binds them.
     {"SELECT a & b FROM t", "SELECT access_concat(a, b) FROM t"},
-    {"SELECT 'x' & 1+2 & y FROM t", "SELECT access_concat(access_concat('x', 1+2), y) FROM t"},
+    {"SELECT 'x' & 1+2 & y FROM t", "SELECT access_concat(access_concat('x', 1 + 2), y) FROM t"},
     {"SELECT a & b = c FROM t", "SELECT access_concat(a, b) = c FROM t"},
     {"SELECT a Mod 3, a MOD b*2, 7 \\ 2, 2^3^2, -2^2 FROM t",
-     "SELECT access_mod(a, 3), access_mod(a, b*2), access_intdiv(7, 2), "
+     "SELECT access_mod(a, 3), access_mod(a, b * 2), access_intdiv(7, 2), "
      "access_power(access_power(2, 3), 2), -access_power(2, 2) FROM t"},
     {"SELECT a + b Mod c \\ d FROM t", "SELECT a + access_mod(b, access_intdiv(c, d)) FROM t"},
-    {"SELECT a & /* c */ b FROM t", "SELECT access_concat(a, /* c */ b) FROM t"},
-    {"SELECT (a & b) || c, Mod(7, 2) FROM t",
-     "SELECT (access_concat(a, b)) || c, Mod(7, 2) FROM t"},
+    {"SELECT a & /* c */ b FROM t", "SELECT access_concat(a, b) FROM t"},
+    {"SELECT a = b < c, (a - b) - c, a - (b - c), -(a + b), NOT a = b FROM t",
+     "SELECT (a = b) < c, (a - b) - c, a - (b - c), -(a + b), NOT a = b FROM t"},
+    {"SELECT (a & b) || c, Mod(7, 2) FROM t", "SELECT access_concat(a, b) || c, Mod(7, 2) FROM t"},
     {"SELECT a FROM t WHERE a ALIKE 'x%' AND b NOT ALIKE 'y_'",
      "SELECT a FROM t WHERE a REGEXP 'x%' AND b NOT REGEXP 'y_'"},
     {"SELECT a FROM t WHERE a LIKE 'x!%' ESCAPE '!' OR a LIKE 'y\\%' {escape '\\'}",
@@ -73,11 +75,11 @@ const TextCase kTextCases[] = {
      "JOIN u ON 1"},
     // IIf, Switch and Nz evaluate only what they return.
     {"SELECT IIf(b = 0, 0, a \\ b), iif(x, 'y', \"n\") FROM t",
-     "SELECT CASE WHEN (b = 0) THEN (0) ELSE (access_intdiv(a, b)) END, CASE WHEN (x) THEN ('y') "
-     "ELSE ('n') END FROM t"},
+     "SELECT CASE WHEN b = 0 THEN 0 ELSE access_intdiv(a, b) END, CASE WHEN x THEN 'y' ELSE 'n' "
+     "END FROM t"},
     {"SELECT Switch(a < 0, 'neg', a = 0, 'zero'), Nz(b), NZ(b, 0) FROM t",
-     "SELECT CASE WHEN (a < 0) THEN ('neg') WHEN (a = 0) THEN ('zero') END, coalesce((b), ''), "
-     "coalesce((b), (0)) FROM t"},
+     "SELECT CASE WHEN a < 0 THEN 'neg' WHEN a = 0 THEN 'zero' END, coalesce(b, ''), "
+     "coalesce(b, 0) FROM t"},
     {"SELECT IIf(a, b), Switch(a) FROM t", "SELECT IIf(a, b), Switch(a) FROM t"},
     // Comparisons with ALL, ANY and SOME.
     {"SELECT a FROM t WHERE a > ALL (SELECT b FROM u)",
@@ -205,6 +207,8 @@ const ErrorCase kErrorCases[] = {
     {"SELECT a FROM t WHERE a LIKE 'x' {escape '!' ", Status::Code::kSyntaxError,
      "incomplete SQL statement"},
     {"SELECT CASE WHEN a THEN b FROM t", Status::Code::kSyntaxError,
+     "near \"FROM\": CASE without END at character 27"},
+    {"SELECT CASE WHEN a THEN b", Status::Code::kSyntaxError,
      "incomplete SQL statement: CASE without END"},
     {"SELECT \xff FROM t", Status::Code::kInvalidArgument,
      "the SQL text is not valid UTF-8 (byte 8)"},
