@@ -92,6 +92,16 @@ inline constexpr uint8_t kTypeComplex = 0x12;      // u32 id of the value's rows
 inline constexpr uint8_t kTypeExtDateTime = 0x14;  // 42 ASCII bytes, see below (ACE 2019)
 inline constexpr uint8_t kColFlagFixed = 0x01;     // column flags: fixed length
 inline constexpr uint8_t kColFlagAlways = 0x02;
+// Indexes: a real index's flags, the kind of a logical index, a column's
+// order in it, the column number of an unused slot (ten slots per index).
+inline constexpr uint8_t kIndexUnique = 0x01;
+inline constexpr uint8_t kIndexIgnoreNulls = 0x02;
+inline constexpr uint8_t kIndexRequired = 0x08;
+inline constexpr uint8_t kIndexKindPrimaryKey = 0x01;
+inline constexpr uint8_t kIndexKindForeignKey = 0x02;
+inline constexpr uint8_t kIndexColumnAscending = 0x01;
+inline constexpr uint16_t kIndexNoColumn = 0xFFFF;
+inline constexpr size_t kIndexColumnSlots = 10;
 
 // Usage maps: a row [u8 map type][...].
 // Type 0: [0x00][u32 start page][bitmap], bit i (LSB first) = page start + i.
@@ -137,21 +147,32 @@ inline constexpr size_t kMemoChunk = 4072;            // data bytes per chained 
 inline constexpr size_t kMemoMaxLength = 0x00FFFFFF;  // < 16 MiB: the length field
 
 // ---- Table definition page (type 0x02), 63-byte header ----------------------
-inline constexpr size_t kTdefLength = 8;               // u32 bytes from 0 to the final FF FF
-inline constexpr size_t kTdefMagic = 12;               // u32 1625
-inline constexpr size_t kTdefRowCount = 16;            // u32 rows in the table
-inline constexpr size_t kTdefAutonumber = 20;          // u32 0
-inline constexpr size_t kTdefFlag24 = 24;              // u8 0x01
-inline constexpr size_t kTdefTableType = 40;           // u8 0x4E user, 0x53 system
-inline constexpr size_t kTdefMaxColumns = 41;          // u16
-inline constexpr size_t kTdefVarColumns = 43;          // u16
-inline constexpr size_t kTdefColumns = 45;             // u16
-inline constexpr size_t kTdefLogicalIndexes = 47;      // u32 0
-inline constexpr size_t kTdefRealIndexes = 51;         // u32 0
-inline constexpr size_t kTdefOwnedMap = 55;            // pg_row of the owned-pages usage map
-inline constexpr size_t kTdefFreeMap = 59;             // pg_row of the free-space usage map
-inline constexpr size_t kTdefHeaderSize = 63;          // real-index entries, then columns
-inline constexpr size_t kTdefRealIndexEntry = 12;      // bytes of one real-index entry
+inline constexpr size_t kTdefLength = 8;           // u32 bytes from 0 to the final FF FF
+inline constexpr size_t kTdefMagic = 12;           // u32 1625
+inline constexpr size_t kTdefRowCount = 16;        // u32 rows in the table
+inline constexpr size_t kTdefAutonumber = 20;      // u32 0
+inline constexpr size_t kTdefFlag24 = 24;          // u8 0x01
+inline constexpr size_t kTdefTableType = 40;       // u8 0x4E user, 0x53 system
+inline constexpr size_t kTdefMaxColumns = 41;      // u16
+inline constexpr size_t kTdefVarColumns = 43;      // u16
+inline constexpr size_t kTdefColumns = 45;         // u16
+inline constexpr size_t kTdefLogicalIndexes = 47;  // u32 0
+inline constexpr size_t kTdefRealIndexes = 51;     // u32 0
+inline constexpr size_t kTdefOwnedMap = 55;        // pg_row of the owned-pages usage map
+inline constexpr size_t kTdefFreeMap = 59;         // pg_row of the free-space usage map
+inline constexpr size_t kTdefHeaderSize = 63;      // real-index entries, then columns
+inline constexpr size_t kTdefRealIndexEntry = 12;  // bytes of one real-index entry
+// After the column names: the real indexes' definitions (4 bytes, then ten
+// (u16 column number, u8 order) pairs, u32 usage map, u32 first page, 4
+// bytes, u8 flags, 5 bytes), the logical indexes (4 bytes, u32 number, u32
+// its real index, u8, u32, u32, u8, u8, u8 kind, 4 bytes), then the logical
+// indexes' names, each as a column name is stored.
+inline constexpr size_t kRealIndexDefSize = 52;
+inline constexpr size_t kRealIndexDefColumns = 4;  // the ten column pairs
+inline constexpr size_t kRealIndexDefFlags = 46;   // u8: kIndexUnique, kIndexIgnoreNulls
+inline constexpr size_t kLogicalIndexDefSize = 28;
+inline constexpr size_t kLogicalIndexDefReal = 8;      // u32 the real index it uses
+inline constexpr size_t kLogicalIndexDefKind = 23;     // u8: kIndexKindPrimaryKey, ...ForeignKey
 inline constexpr size_t kTdefMaxSize = kPageSize - 8;  // a definition on one page
 inline constexpr uint32_t kTdefMagicValue = 1625;
 inline constexpr uint8_t kTableTypeUser = 0x4E;
@@ -228,15 +249,23 @@ inline constexpr size_t kDataRowOffsets = 10;  // u16 offset of row i = 10 + 2 *
 inline constexpr size_t kRowColumnCountSize = 1;
 
 // ---- Table definition page (type 0x02), 43-byte header ----------------------
-inline constexpr size_t kTdefLength = 8;          // u32 definition length
-inline constexpr size_t kTdefRowCount = 12;       // u32 rows in the table
-inline constexpr size_t kTdefVarColumns = 23;     // u16
-inline constexpr size_t kTdefColumns = 25;        // u16
-inline constexpr size_t kTdefRealIndexes = 31;    // u32
-inline constexpr size_t kTdefOwnedMap = 35;       // pg_row of the owned-pages usage map
-inline constexpr size_t kTdefFreeMap = 39;        // pg_row of the free-space usage map
-inline constexpr size_t kTdefHeaderSize = 43;     // real-index entries, then columns
-inline constexpr size_t kTdefRealIndexEntry = 8;  // bytes of one real-index entry
+inline constexpr size_t kTdefLength = 8;           // u32 definition length
+inline constexpr size_t kTdefRowCount = 12;        // u32 rows in the table
+inline constexpr size_t kTdefVarColumns = 23;      // u16
+inline constexpr size_t kTdefColumns = 25;         // u16
+inline constexpr size_t kTdefRealIndexes = 31;     // u32
+inline constexpr size_t kTdefOwnedMap = 35;        // pg_row of the owned-pages usage map
+inline constexpr size_t kTdefFreeMap = 39;         // pg_row of the free-space usage map
+inline constexpr size_t kTdefHeaderSize = 43;      // real-index entries, then columns
+inline constexpr size_t kTdefRealIndexEntry = 8;   // bytes of one real-index entry
+inline constexpr size_t kTdefLogicalIndexes = 27;  // u32
+// As Jet 4's, without the leading 4 and trailing 9 (real) or 4 (logical) bytes.
+inline constexpr size_t kRealIndexDefSize = 39;
+inline constexpr size_t kRealIndexDefColumns = 0;
+inline constexpr size_t kRealIndexDefFlags = 38;
+inline constexpr size_t kLogicalIndexDefSize = 20;
+inline constexpr size_t kLogicalIndexDefReal = 4;
+inline constexpr size_t kLogicalIndexDefKind = 19;
 
 // Column descriptor, 18 bytes, at 43 + 8 * real indexes + 18 * i.
 inline constexpr size_t kColType = 0;          // u8 column type (kType*)

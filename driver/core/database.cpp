@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "common/unicode.h"
 #include "driver/core/snapshot.h"
 
 namespace herbal::driver {
@@ -66,6 +67,29 @@ class DatabaseImpl : public Database {
     out->clear();
     for (const ColumnDef& c : snapshot_->catalog()[index].def.columns) {
       out->push_back(DescribeColumn(c));
+    }
+    return Status::OK();
+  }
+
+  Status ListIndexes(std::u16string_view table, std::vector<IndexInfo>* out) override {
+    HERBAL_RETURN_IF_ERROR(Refresh());
+    size_t index;
+    HERBAL_RETURN_IF_ERROR(snapshot_->FindTable(table, &index));
+    const jet::TableDef& def = snapshot_->catalog()[index].def;
+    if (def.indexes_damaged) {
+      return Status::Corruption("damaged Access file: the index definitions of table " +
+                                Utf16ToUtf8(def.name) + " (page " + std::to_string(def.tdef_page) +
+                                ")");
+    }
+    out->clear();
+    for (const jet::IndexDef& i : def.indexes) {
+      IndexInfo info{i.name, {}, i.unique, i.primary_key, i.foreign_key};
+      for (const jet::IndexColumnDef& k : i.columns) {
+        for (const ColumnDef& c : def.columns) {
+          if (c.number == k.number) info.keys.push_back({c.name, k.ascending});
+        }
+      }
+      out->push_back(std::move(info));
     }
     return Status::OK();
   }

@@ -89,6 +89,21 @@ struct TableInfo {
   bool operator==(const TableInfo&) const = default;
 };
 
+// An index of a table: its columns in key order, each ascending or not.
+struct IndexInfo {
+  struct Key {
+    std::u16string column;
+    bool ascending = true;
+    bool operator==(const Key&) const = default;
+  };
+  std::u16string name;
+  std::vector<Key> keys;
+  bool unique = false;
+  bool primary_key = false;
+  bool foreign_key = false;  // kept for a relationship (Access does not list it)
+  bool operator==(const IndexInfo&) const = default;
+};
+
 // A table with its columns, as one state of the file holds it.
 struct TableSchema {
   TableInfo table;
@@ -140,6 +155,10 @@ class Database {
   virtual herbal::Status ListTables(std::vector<TableInfo>* out) = 0;
   // UnknownTable when no table has that name (compared without regard to case).
   virtual herbal::Status ListColumns(std::u16string_view table, std::vector<ColumnInfo>* out) = 0;
+  // The table's indexes as its definition states them, in that order.
+  // UnknownTable as ListColumns; Corruption "damaged Access file: ..." when
+  // the index definitions are damaged (the rows still read).
+  virtual herbal::Status ListIndexes(std::u16string_view table, std::vector<IndexInfo>* out) = 0;
   // For a query engine over the file (driver/sql/), which works on one state
   // of the file at a time:
   // - Refresh stats the file and reads it anew when it changed (errors as

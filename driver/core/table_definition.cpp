@@ -56,6 +56,78 @@ Status ReadMapRow(const JetFile& file, uint32_t tdef_page, uint32_t pg_row, cons
   return Status::OK();
 }
 
+// Reads one name stored as column names are (a length, then the bytes).
+bool ReadName(const JetLayout& layout, const TextDecoder& text, std::string_view def, size_t* pos,
+              std::u16string* out) {
+  size_t length;
+  if (layout.name_length_size == 1) {
+    if (*pos + 1 > def.size()) return false;
+    length = static_cast<uint8_t>(def[*pos]);
+  } else {
+    if (*pos + 2 > def.size()) return false;
+    length = GetU16(def.data() + *pos);
+  }
+  *pos += layout.name_length_size;
+  if (*pos + length > def.size()) return false;
+  *out = text.Decode(def.substr(*pos, length));
+  *pos += length;
+  return true;
+}
+
+// The index definitions that follow the column names at `pos`: the real
+// indexes (their columns and flags), then the logical ones (each naming its
+// real index and its kind), then the logical indexes' names. False when
+// they do not fit the definition or name what is not there.
+bool ReadIndexes(const JetLayout& layout, const TextDecoder& text, std::string_view def, size_t pos,
+                 uint32_t real_count, uint32_t logical_count, const std::vector<ColumnDef>& columns,
+                 std::vector<jet::IndexDef>* out) {
+  if (real_count > def.size() / layout.real_idx_def ||
+      logical_count > def.size() / layout.logical_idx_def) {
+    return false;
+  }
+  struct Real {
+    std::vector<jet::IndexColumnDef> columns;
+    uint8_t flags;
+  };
+  std::vector<Real> reals;
+  for (uint32_t i = 0; i < real_count; ++i, pos += layout.real_idx_def) {
+    if (pos + layout.real_idx_def > def.size()) return false;
+    Real real;
+    for (size_t k = 0; k < jet::kIndexColumnSlots; ++k) {
+      const char* slot = def.data() + pos + layout.real_idx_def_columns + 3 * k;
+      const uint16_t number = GetU16(slot);
+      if (number == jet::kIndexNoColumn) continue;
+      const bool known = std::any_of(columns.begin(), columns.end(),
+                                     [&](const ColumnDef& c) { return c.number == number; });
+      if (!known) return false;
+      real.columns.push_back(
+          {number, (static_cast<uint8_t>(slot[2]) & jet::kIndexColumnAscending) != 0});
+    }
+    real.flags = static_cast<uint8_t>(def[pos + layout.real_idx_def_flags]);
+    reals.push_back(std::move(real));
+  }
+  std::vector<jet::IndexDef> indexes;
+  for (uint32_t i = 0; i < logical_count; ++i, pos += layout.logical_idx_def) {
+    if (pos + layout.logical_idx_def > def.size()) return false;
+    const uint32_t real = GetU32(def.data() + pos + layout.logical_idx_def_real);
+    if (real >= reals.size()) return false;
+    const uint8_t kind = static_cast<uint8_t>(def[pos + layout.logical_idx_def_kind]);
+    jet::IndexDef index;
+    index.columns = reals[real].columns;
+    index.unique = (reals[real].flags & jet::kIndexUnique) != 0;
+    index.ignore_nulls = (reals[real].flags & jet::kIndexIgnoreNulls) != 0;
+    index.required = (reals[real].flags & jet::kIndexRequired) != 0;
+    index.primary_key = kind == jet::kIndexKindPrimaryKey;
+    index.foreign_key = kind == jet::kIndexKindForeignKey;
+    indexes.push_back(std::move(index));
+  }
+  for (jet::IndexDef& index : indexes) {
+    if (!ReadName(layout, text, def, &pos, &index.name)) return false;
+  }
+  *out = std::move(indexes);
+  return true;
+}
+
 }  // namespace
 
 Status ReadTableDef(const JetFile& file, const TextDecoder& text, uint32_t tdef_page,
@@ -92,6 +164,7 @@ Status ReadTableDef(const JetFile& file, const TextDecoder& text, uint32_t tdef_
   t.num_var_cols = GetU16(def.data() + layout.tdef_num_var_cols);
   const uint16_t num_cols = GetU16(def.data() + layout.tdef_num_cols);
   const uint32_t num_real_idx = GetU32(def.data() + layout.tdef_num_real_idx);
+  const uint32_t num_logical_idx = GetU32(def.data() + layout.tdef_num_logical_idx);
   t.usage_map = GetU32(def.data() + layout.tdef_usage_map);
   t.free_map = GetU32(def.data() + layout.tdef_free_map);
   if (num_real_idx > def.size() / layout.real_idx_entry) {
@@ -127,20 +200,14 @@ Status ReadTableDef(const JetFile& file, const TextDecoder& text, uint32_t tdef_
     t.columns.push_back(std::move(c));
   }
   for (uint16_t i = 0; i < num_cols; ++i) {
-    size_t name_len;
-    if (layout.name_length_size == 1) {
-      if (pos + 1 > def.size()) return TdefError(tdef_page, "column names cut short");
-      name_len = static_cast<uint8_t>(def[pos]);
-      pos += 1;
-    } else {
-      if (pos + 2 > def.size()) return TdefError(tdef_page, "column names cut short");
-      name_len = GetU16(def.data() + pos);
-      pos += 2;
+    if (!ReadName(layout, text, def, &pos, &t.columns[i].name)) {
+      return TdefError(tdef_page, "column names cut short");
     }
-    if (pos + name_len > def.size()) return TdefError(tdef_page, "column names cut short");
-    t.columns[i].name = text.Decode(std::string_view(def).substr(pos, name_len));
-    pos += name_len;
   }
+  // The rows never depend on the indexes: damaged index definitions are
+  // noted for the catalog calls that list them, and the table reads as ever.
+  t.indexes_damaged =
+      !ReadIndexes(layout, text, def, pos, num_real_idx, num_logical_idx, t.columns, &t.indexes);
   std::stable_sort(t.columns.begin(), t.columns.end(),
                    [](const ColumnDef& a, const ColumnDef& b) { return a.number < b.number; });
 

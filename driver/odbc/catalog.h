@@ -20,8 +20,9 @@ using CatalogArgument = std::optional<std::u16string>;
 // TABLE_CAT, TABLE_SCHEM, TABLE_NAME, TABLE_TYPE, REMARKS. `table` is a
 // search pattern (% _ and \ escape, letter case ignored) unless
 // `metadata_id`; `types` a comma list such as "'TABLE','SYSTEM TABLE'".
-// The special enumeration calls (catalog "%", schema "%", type "%") list
-// no catalogs, no schemas and the two table types.
+// The special enumeration calls (catalog "%", schema "%", type "%" or
+// "'%'" with the other names empty, or null as DBD::ODBC sends them, but not
+// all null) list no catalogs, no schemas and the two table types.
 herbal::Status TablesResult(driver::Database& db, const CatalogArgument& catalog,
                             const CatalogArgument& schema, const CatalogArgument& table,
                             const CatalogArgument& types, bool metadata_id,
@@ -33,6 +34,45 @@ herbal::Status ColumnsResult(driver::Database& db, const CatalogArgument& table,
                              const CatalogArgument& column, bool metadata_id,
                              SQLINTEGER odbc_version, Charset api,
                              std::unique_ptr<driver::ResultSet>* out);
+
+// The catalog calls on keys and indexes, from the table definitions' index
+// descriptors (driver/core's ListIndexes) and from MSysRelationships. A
+// table name is not a pattern here (compared without regard to case); a
+// table that is not there gives no rows.
+//
+// SQLPrimaryKeys: the primary key's columns in key order (KEY_SEQ from 1).
+herbal::Status PrimaryKeysResult(driver::Database& db, const CatalogArgument& table,
+                                 std::unique_ptr<driver::ResultSet>* out);
+// SQLStatistics: the table's own row (SQL_TABLE_STAT; CARDINALITY and PAGES
+// NULL, they are not kept), then each index's columns (SQL_INDEX_OTHER),
+// unique ones first, then by name and position; `unique` SQL_INDEX_UNIQUE
+// lists only unique indexes. The indexes Access keeps for relationships are
+// left out, as Access itself does not list them.
+herbal::Status StatisticsResult(driver::Database& db, const CatalogArgument& table,
+                                SQLUSMALLINT unique, std::unique_ptr<driver::ResultSet>* out);
+// SQLForeignKeys: the relationships of MSysRelationships that enforce
+// referential integrity (the others are joins, not keys), column by column:
+// those to `primary_table`, from `foreign_table`, or between the two when
+// both are given. UPDATE_RULE and DELETE_RULE from the relationship's
+// cascade flags; PK_NAME the referenced table's primary key index.
+herbal::Status ForeignKeysResult(driver::Database& db, const CatalogArgument& primary_table,
+                                 const CatalogArgument& foreign_table,
+                                 std::unique_ptr<driver::ResultSet>* out);
+// SQLSpecialColumns: for SQL_BEST_ROWID the primary key's columns (a row's
+// identity for the life of the session: the file is read-only); none for
+// SQL_ROWVER, nothing changes a row.
+herbal::Status SpecialColumnsResult(driver::Database& db, SQLUSMALLINT identifier_type,
+                                    const CatalogArgument& table, SQLINTEGER odbc_version,
+                                    Charset api, std::unique_ptr<driver::ResultSet>* out);
+// SQLProcedures and SQLProcedureColumns: the saved queries a statement can
+// call (SavedProcedures); today there are none.
+std::unique_ptr<driver::ResultSet> ProceduresResult(driver::Database& db,
+                                                    const CatalogArgument& procedure,
+                                                    bool metadata_id);
+std::unique_ptr<driver::ResultSet> ProcedureColumnsResult(driver::Database& db,
+                                                          const CatalogArgument& procedure,
+                                                          const CatalogArgument& column,
+                                                          bool metadata_id);
 
 // The 19 columns of SQLGetTypeInfo, for one SQL type or SQL_ALL_TYPES.
 std::unique_ptr<driver::ResultSet> TypeInfoResult(SQLSMALLINT data_type, SQLINTEGER odbc_version);

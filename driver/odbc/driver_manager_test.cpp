@@ -777,6 +777,109 @@ TEST_F(DriverManagerTest, AccessMadeSamples) {
   EXPECT_EQ(diag.message, Prefix() + "CodePage must be a code page number, not 'latin'");
 }
 
+// Every row of a statement's result, each column read as UTF-8 text ("-"
+// for NULL), joined by "|".
+std::vector<std::string> ResultRows(SQLHSTMT stmt) {
+  std::vector<std::string> rows;
+  SQLSMALLINT columns = 0;
+  SQLNumResultCols(stmt, &columns);
+  while (SQL_SUCCEEDED(SQLFetch(stmt))) {
+    std::string row;
+    for (SQLUSMALLINT c = 1; c <= columns; ++c) {
+      SQLCHAR value[256] = {0};
+      SQLLEN indicator = 0;
+      SQLGetData(stmt, c, SQL_C_CHAR, value, sizeof value, &indicator);
+      row += (c > 1 ? "|" : "") +
+             (indicator == SQL_NULL_DATA ? std::string("-") : reinterpret_cast<char*>(value));
+    }
+    rows.push_back(row);
+  }
+  SQLFreeStmt(stmt, SQL_CLOSE);
+  return rows;
+}
+
+// Keys and indexes from files Access wrote: the index descriptors of the
+// table definitions and the relationships of MSysRelationships (their
+// cascade rules as Jackcess's tests of the same file state them).
+TEST_F(DriverManagerTest, KeysAndIndexesOfAccessMadeFiles) {
+  HERBAL_REQUIRE_ACCESS_SAMPLES("indexTestV2000.mdb", "testV1997.mdb");
+  for (const char* file : {"indexTestV2000.mdb", "testV1997.mdb"}) {
+    OdbcTestClient client;
+    Diag diag;
+    ASSERT_EQ(client.Connect("DRIVER={Microsoft Access Driver (*.mdb)};DBQ=" +
+                                 (herbal::testing::AccessSamplesDir() / file).string(),
+                             Api::kAnsi, &diag),
+              SQL_SUCCESS)
+        << diag.message;
+    SQLHSTMT stmt;
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, client.dbc(), &stmt), SQL_SUCCESS);
+    auto text = [](const char* s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s)); };
+    if (std::string(file) == "testV1997.mdb") {
+      // Jet 3: the same descriptors at Jet 3's offsets.
+      ASSERT_EQ(SQLPrimaryKeys(stmt, nullptr, 0, nullptr, 0, text("Table2"), SQL_NTS), SQL_SUCCESS);
+      EXPECT_EQ(ResultRows(stmt), (std::vector<std::string>{"-|-|Table2|column1|1|PrimaryKey"}));
+      ASSERT_EQ(SQLStatistics(stmt, nullptr, 0, nullptr, 0, text("Table1"), SQL_NTS, SQL_INDEX_ALL,
+                              SQL_QUICK),
+                SQL_SUCCESS);
+      EXPECT_EQ(ResultRows(stmt),
+                (std::vector<std::string>{"-|-|Table1|-|-|-|0|-|-|-|-|-|-",
+                                          "-|-|Table1|0|-|PrimaryKey|3|1|A|A|-|-|-",
+                                          "-|-|Table1|1|-|B|3|1|B|A|-|-|-"}));
+      SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+      continue;
+    }
+    ASSERT_EQ(SQLPrimaryKeys(stmt, nullptr, 0, nullptr, 0, text("table1"), SQL_NTS), SQL_SUCCESS);
+    EXPECT_EQ(ResultRows(stmt), (std::vector<std::string>{"-|-|Table1|id|1|PrimaryKey"}));
+    // Unique first; the indexes kept for the two relationships are not listed.
+    ASSERT_EQ(SQLStatistics(stmt, nullptr, 0, nullptr, 0, text("Table1"), SQL_NTS, SQL_INDEX_ALL,
+                            SQL_QUICK),
+              SQL_SUCCESS);
+    EXPECT_EQ(ResultRows(stmt),
+              (std::vector<std::string>{"-|-|Table1|-|-|-|0|-|-|-|-|-|-",
+                                        "-|-|Table1|0|-|PrimaryKey|3|1|id|A|-|-|-",
+                                        "-|-|Table1|1|-|id|3|1|id|A|-|-|-"}));
+    ASSERT_EQ(SQLStatistics(stmt, nullptr, 0, nullptr, 0, text("Table1"), SQL_NTS, SQL_INDEX_UNIQUE,
+                            SQL_QUICK),
+              SQL_SUCCESS);
+    EXPECT_EQ(ResultRows(stmt).size(), 2u);
+    // Table2Table1 cascades deletes (grbit 4096), Table3Table1 updates (256).
+    ASSERT_EQ(SQLForeignKeys(stmt, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0,
+                             text("Table1"), SQL_NTS),
+              SQL_SUCCESS);
+    EXPECT_EQ(ResultRows(stmt),
+              (std::vector<std::string>{
+                  "-|-|Table2|id|-|-|Table1|otherfk1|1|3|0|Table2Table1|PrimaryKey|7",
+                  "-|-|Table3|id|-|-|Table1|otherfk2|1|0|3|Table3Table1|PrimaryKey|7"}));
+    ASSERT_EQ(SQLForeignKeys(stmt, nullptr, 0, nullptr, 0, text("Table3"), SQL_NTS, nullptr, 0,
+                             nullptr, 0, nullptr, 0),
+              SQL_SUCCESS);
+    EXPECT_EQ(ResultRows(stmt),
+              (std::vector<std::string>{
+                  "-|-|Table3|id|-|-|Table1|otherfk2|1|0|3|Table3Table1|PrimaryKey|7"}));
+    ASSERT_EQ(SQLSpecialColumns(stmt, SQL_BEST_ROWID, nullptr, 0, nullptr, 0, text("Table2"),
+                                SQL_NTS, SQL_SCOPE_SESSION, SQL_NULLABLE),
+              SQL_SUCCESS);
+    ASSERT_EQ(ResultRows(stmt).size(), 1u);
+    ASSERT_EQ(SQLSpecialColumns(stmt, SQL_ROWVER, nullptr, 0, nullptr, 0, text("Table2"), SQL_NTS,
+                                SQL_SCOPE_SESSION, SQL_NULLABLE),
+              SQL_SUCCESS);
+    EXPECT_TRUE(ResultRows(stmt).empty());
+    ASSERT_EQ(SQLProcedures(stmt, nullptr, 0, nullptr, 0, nullptr, 0), SQL_SUCCESS);
+    EXPECT_TRUE(ResultRows(stmt).empty());
+    // No such table: no rows, no error.
+    ASSERT_EQ(SQLPrimaryKeys(stmt, nullptr, 0, nullptr, 0, text("Nothing"), SQL_NTS), SQL_SUCCESS);
+    EXPECT_TRUE(ResultRows(stmt).empty());
+    // SQL_ALL_TABLE_TYPES lists each type once, also as DBD::ODBC quotes it.
+    for (const char* types : {"%", "'%'"}) {
+      ASSERT_EQ(SQLTables(stmt, text(""), 0, text(""), 0, text(""), 0, text(types), SQL_NTS),
+                SQL_SUCCESS);
+      EXPECT_EQ(ResultRows(stmt),
+                (std::vector<std::string>{"-|-|-|SYSTEM TABLE|-", "-|-|-|TABLE|-"}));
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  }
+}
+
 // Access's Numeric (Decimal) columns through the driver manager: the type,
 // precision and scale SQLColumns gives, the values, and WHERE on them.
 TEST_F(DriverManagerTest, AccessMadeNumericColumns) {

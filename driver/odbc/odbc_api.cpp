@@ -534,6 +534,73 @@ SQLRETURN SQL_API SQLColumns(SQLHSTMT handle, SQLCHAR*, SQLSMALLINT, SQLCHAR*, S
   });
 }
 
+SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT handle, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT,
+                                 SQLCHAR* table, SQLSMALLINT table_length) {
+  return OnStatement(handle, StatementCall::kPrepare, [&](Statement& stmt) -> SQLRETURN {
+    bool valid = true;
+    auto t = CatalogArg(table, table_length, &valid);
+    if (!valid) return stmt.diagnostics().Fail(DriverError::kInvalidCharacterValue, "not UTF-8");
+    return stmt.PrimaryKeys(t);
+  });
+}
+
+SQLRETURN SQL_API SQLStatistics(SQLHSTMT handle, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT,
+                                SQLCHAR* table, SQLSMALLINT table_length, SQLUSMALLINT unique,
+                                SQLUSMALLINT) {
+  return OnStatement(handle, StatementCall::kPrepare, [&](Statement& stmt) -> SQLRETURN {
+    bool valid = true;
+    auto t = CatalogArg(table, table_length, &valid);
+    if (!valid) return stmt.diagnostics().Fail(DriverError::kInvalidCharacterValue, "not UTF-8");
+    return stmt.Statistics(t, unique);
+  });
+}
+
+SQLRETURN SQL_API SQLForeignKeys(SQLHSTMT handle, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT,
+                                 SQLCHAR* primary_table, SQLSMALLINT primary_length, SQLCHAR*,
+                                 SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR* foreign_table,
+                                 SQLSMALLINT foreign_length) {
+  return OnStatement(handle, StatementCall::kPrepare, [&](Statement& stmt) -> SQLRETURN {
+    bool valid = true;
+    auto p = CatalogArg(primary_table, primary_length, &valid);
+    auto f = CatalogArg(foreign_table, foreign_length, &valid);
+    if (!valid) return stmt.diagnostics().Fail(DriverError::kInvalidCharacterValue, "not UTF-8");
+    return stmt.ForeignKeys(p, f);
+  });
+}
+
+SQLRETURN SQL_API SQLSpecialColumns(SQLHSTMT handle, SQLUSMALLINT identifier_type, SQLCHAR*,
+                                    SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR* table,
+                                    SQLSMALLINT table_length, SQLUSMALLINT, SQLUSMALLINT) {
+  return OnStatement(handle, StatementCall::kPrepare, [&](Statement& stmt) -> SQLRETURN {
+    bool valid = true;
+    auto t = CatalogArg(table, table_length, &valid);
+    if (!valid) return stmt.diagnostics().Fail(DriverError::kInvalidCharacterValue, "not UTF-8");
+    return stmt.SpecialColumns(identifier_type, t, Charset::kUtf8);
+  });
+}
+
+SQLRETURN SQL_API SQLProcedures(SQLHSTMT handle, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT,
+                                SQLCHAR* procedure, SQLSMALLINT procedure_length) {
+  return OnStatement(handle, StatementCall::kPrepare, [&](Statement& stmt) -> SQLRETURN {
+    bool valid = true;
+    auto p = CatalogArg(procedure, procedure_length, &valid);
+    if (!valid) return stmt.diagnostics().Fail(DriverError::kInvalidCharacterValue, "not UTF-8");
+    return stmt.Procedures(p);
+  });
+}
+
+SQLRETURN SQL_API SQLProcedureColumns(SQLHSTMT handle, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT,
+                                      SQLCHAR* procedure, SQLSMALLINT procedure_length,
+                                      SQLCHAR* column, SQLSMALLINT column_length) {
+  return OnStatement(handle, StatementCall::kPrepare, [&](Statement& stmt) -> SQLRETURN {
+    bool valid = true;
+    auto p = CatalogArg(procedure, procedure_length, &valid);
+    auto c = CatalogArg(column, column_length, &valid);
+    if (!valid) return stmt.diagnostics().Fail(DriverError::kInvalidCharacterValue, "not UTF-8");
+    return stmt.ProcedureColumns(p, c);
+  });
+}
+
 SQLRETURN SQL_API SQLGetTypeInfo(SQLHSTMT handle, SQLSMALLINT data_type) {
   return OnStatement(handle, StatementCall::kPrepare,
                      [&](Statement& stmt) -> SQLRETURN { return stmt.GetTypeInfo(data_type); });

@@ -105,6 +105,56 @@ SQLRETURN SQL_API SQLColumnsW(SQLHSTMT handle, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*
   });
 }
 
+SQLRETURN SQL_API SQLPrimaryKeysW(SQLHSTMT handle, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT,
+                                  SQLWCHAR* table, SQLSMALLINT table_length) {
+  return OnStatement(handle, StatementCall::kPrepare, [&](Statement& stmt) -> SQLRETURN {
+    return stmt.PrimaryKeys(CatalogArg(table, table_length));
+  });
+}
+
+SQLRETURN SQL_API SQLStatisticsW(SQLHSTMT handle, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT,
+                                 SQLWCHAR* table, SQLSMALLINT table_length, SQLUSMALLINT unique,
+                                 SQLUSMALLINT) {
+  return OnStatement(handle, StatementCall::kPrepare, [&](Statement& stmt) -> SQLRETURN {
+    return stmt.Statistics(CatalogArg(table, table_length), unique);
+  });
+}
+
+SQLRETURN SQL_API SQLForeignKeysW(SQLHSTMT handle, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT,
+                                  SQLWCHAR* primary_table, SQLSMALLINT primary_length, SQLWCHAR*,
+                                  SQLSMALLINT, SQLWCHAR*, SQLSMALLINT, SQLWCHAR* foreign_table,
+                                  SQLSMALLINT foreign_length) {
+  return OnStatement(handle, StatementCall::kPrepare, [&](Statement& stmt) -> SQLRETURN {
+    return stmt.ForeignKeys(CatalogArg(primary_table, primary_length),
+                            CatalogArg(foreign_table, foreign_length));
+  });
+}
+
+SQLRETURN SQL_API SQLSpecialColumnsW(SQLHSTMT handle, SQLUSMALLINT identifier_type, SQLWCHAR*,
+                                     SQLSMALLINT, SQLWCHAR*, SQLSMALLINT, SQLWCHAR* table,
+                                     SQLSMALLINT table_length, SQLUSMALLINT, SQLUSMALLINT) {
+  return OnStatement(handle, StatementCall::kPrepare, [&](Statement& stmt) -> SQLRETURN {
+    return stmt.SpecialColumns(identifier_type, CatalogArg(table, table_length), Charset::kUtf16);
+  });
+}
+
+SQLRETURN SQL_API SQLProceduresW(SQLHSTMT handle, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT,
+                                 SQLWCHAR* procedure, SQLSMALLINT procedure_length) {
+  return OnStatement(handle, StatementCall::kPrepare, [&](Statement& stmt) -> SQLRETURN {
+    return stmt.Procedures(CatalogArg(procedure, procedure_length));
+  });
+}
+
+SQLRETURN SQL_API SQLProcedureColumnsW(SQLHSTMT handle, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*,
+                                       SQLSMALLINT, SQLWCHAR* procedure,
+                                       SQLSMALLINT procedure_length, SQLWCHAR* column,
+                                       SQLSMALLINT column_length) {
+  return OnStatement(handle, StatementCall::kPrepare, [&](Statement& stmt) -> SQLRETURN {
+    return stmt.ProcedureColumns(CatalogArg(procedure, procedure_length),
+                                 CatalogArg(column, column_length));
+  });
+}
+
 SQLRETURN SQL_API SQLGetTypeInfoW(SQLHSTMT handle, SQLSMALLINT data_type) {
   return OnStatement(handle, StatementCall::kPrepare,
                      [&](Statement& stmt) -> SQLRETURN { return stmt.GetTypeInfo(data_type); });

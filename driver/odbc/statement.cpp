@@ -615,6 +615,67 @@ SQLRETURN Statement::GetTypeInfo(SQLSMALLINT data_type) {
   return OpenResult(TypeInfoResult(data_type, odbc_version()));
 }
 
+SQLRETURN Statement::OpenCatalogResult(const herbal::Status& status,
+                                       std::unique_ptr<driver::ResultSet> result) {
+  if (!status.ok()) return diagnostics().Fail(status, ErrorContext::kStatement);
+  prepared_.reset();
+  prepared_by_application_ = false;
+  return OpenResult(std::move(result));
+}
+
+SQLRETURN Statement::PrimaryKeys(const CatalogArgument& table) {
+  if (!table) return diagnostics().Fail(DriverError::kInvalidNullPointer, "no table name");
+  std::unique_ptr<driver::ResultSet> result;
+  herbal::Status status = PrimaryKeysResult(connection_->database(), table, &result);
+  return OpenCatalogResult(status, std::move(result));
+}
+
+SQLRETURN Statement::Statistics(const CatalogArgument& table, SQLUSMALLINT unique) {
+  if (!table) return diagnostics().Fail(DriverError::kInvalidNullPointer, "no table name");
+  if (unique != SQL_INDEX_UNIQUE && unique != SQL_INDEX_ALL) {
+    return diagnostics().Fail(DriverError::kInvalidAttribute, "SQLStatistics unique option");
+  }
+  std::unique_ptr<driver::ResultSet> result;
+  herbal::Status status = StatisticsResult(connection_->database(), table, unique, &result);
+  return OpenCatalogResult(status, std::move(result));
+}
+
+SQLRETURN Statement::ForeignKeys(const CatalogArgument& primary_table,
+                                 const CatalogArgument& foreign_table) {
+  if ((!primary_table || primary_table->empty()) && (!foreign_table || foreign_table->empty())) {
+    return diagnostics().Fail(DriverError::kInvalidNullPointer, "no table name");
+  }
+  std::unique_ptr<driver::ResultSet> result;
+  herbal::Status status =
+      ForeignKeysResult(connection_->database(), primary_table, foreign_table, &result);
+  return OpenCatalogResult(status, std::move(result));
+}
+
+SQLRETURN Statement::SpecialColumns(SQLUSMALLINT identifier_type, const CatalogArgument& table,
+                                    Charset api) {
+  if (!table) return diagnostics().Fail(DriverError::kInvalidNullPointer, "no table name");
+  if (identifier_type != SQL_BEST_ROWID && identifier_type != SQL_ROWVER) {
+    return diagnostics().Fail(DriverError::kInvalidAttribute, "SQLSpecialColumns identifier type");
+  }
+  std::unique_ptr<driver::ResultSet> result;
+  herbal::Status status = SpecialColumnsResult(connection_->database(), identifier_type, table,
+                                               odbc_version(), api, &result);
+  return OpenCatalogResult(status, std::move(result));
+}
+
+SQLRETURN Statement::Procedures(const CatalogArgument& procedure) {
+  return OpenCatalogResult(
+      herbal::Status::OK(),
+      ProceduresResult(connection_->database(), procedure, connection_->metadata_id()));
+}
+
+SQLRETURN Statement::ProcedureColumns(const CatalogArgument& procedure,
+                                      const CatalogArgument& column) {
+  return OpenCatalogResult(herbal::Status::OK(),
+                           ProcedureColumnsResult(connection_->database(), procedure, column,
+                                                  connection_->metadata_id()));
+}
+
 SQLRETURN Statement::SetAttribute(SQLINTEGER attribute, SQLPOINTER value) {
   const auto number = static_cast<SQLULEN>(reinterpret_cast<uintptr_t>(value));
   auto only = [&](SQLULEN supported, const char* what) -> SQLRETURN {

@@ -119,6 +119,12 @@ class Statement : public Handle {
                    const CatalogArgument& table, const CatalogArgument& types);
   SQLRETURN Columns(const CatalogArgument& table, const CatalogArgument& column, Charset api);
   SQLRETURN GetTypeInfo(SQLSMALLINT data_type);
+  SQLRETURN PrimaryKeys(const CatalogArgument& table);
+  SQLRETURN Statistics(const CatalogArgument& table, SQLUSMALLINT unique);
+  SQLRETURN ForeignKeys(const CatalogArgument& primary_table, const CatalogArgument& foreign_table);
+  SQLRETURN SpecialColumns(SQLUSMALLINT identifier_type, const CatalogArgument& table, Charset api);
+  SQLRETURN Procedures(const CatalogArgument& procedure);
+  SQLRETURN ProcedureColumns(const CatalogArgument& procedure, const CatalogArgument& column);
 
   SQLRETURN SetAttribute(SQLINTEGER attribute, SQLPOINTER value);
   SQLRETURN GetAttribute(SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER* length);
@@ -134,6 +140,9 @@ class Statement : public Handle {
   const std::vector<driver::ColumnInfo>* ResultColumns() const;
   SQLRETURN CheckColumnNumber(SQLUSMALLINT number);
   SQLRETURN OpenResult(std::unique_ptr<driver::ResultSet> result);
+  // A catalog call's result (or its error) as the statement's result.
+  SQLRETURN OpenCatalogResult(const herbal::Status& status,
+                              std::unique_ptr<driver::ResultSet> result);
   size_t VisibleRows() const;  // the result's rows up to SQL_ATTR_MAX_ROWS
   SQLRETURN FetchRowset(SQLSMALLINT orientation, SQLLEN offset, size_t rowset_size,
                         SQLULEN* rows_fetched, SQLUSMALLINT* row_status);
