@@ -15,6 +15,7 @@ packages=(
   libicu-dev libssl-dev
   libsqliteodbc sqlite3 libsqlite3-dev
   python3-pyodbc python3-pandas
+  php-cli php8.2-odbc libdbi-perl libdbd-odbc-perl
   libreoffice-base-nogui python3-uno
   fonts-noto-cjk fonts-arphic-uming libfontconfig-dev
   xvfb xauth openbox xdotool imagemagick

@@ -131,10 +131,6 @@ struct Params {
   const char* herb;
 };
 const Params kParams[] = {{kQuoted, kQuotedHerb}, {kBroken, kBrokenHerb}, {"解表药", "紫苏"}};
-// Qt's QODBC (6.4) appends the whole buffer after every 01004 piece, so a
-// piece the driver ends early to keep a surrogate pair whole comes back with
-// a stray NUL: its long-text check uses a memo inside the BMP.
-const Params kQtParams[] = {{kQuoted, kQuotedHerb}, {kBroken, kBrokenHerb}, {"解表药", "白芷"}};
 
 TEST(ClientsTest, Pyodbc) {
   const char* source = std::getenv("HERBAL_SOURCE_DIR");
@@ -151,7 +147,7 @@ TEST(ClientsTest, Pyodbc) {
 }
 
 TEST(ClientsTest, QtOdbcDriver) {
-  for (const Params& p : kQtParams) {
+  for (const Params& p : kParams) {
     CommandResult run = RunClient({HERBAL_QT_CLIENT, "HERBS", p.category, p.herb}, false);
     ASSERT_EQ(run.exit_code, 0) << run.out.substr(0, 2000) << run.err;
     EXPECT_TRUE(run.out == Expected(p.category, p.herb)) << p.category << "\n"

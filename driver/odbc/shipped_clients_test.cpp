@@ -1,8 +1,11 @@
 // Clients that nobody here wrote, on the shipped database through the driver
 // manager: pandas' read_sql, pyodbc's catalog and parameters, unixODBC's isql
-// and LibreOffice Base through its ODBC connector. The Python clients compare
-// what they read with the CSV source in data/ and print every statement they
-// ran and every check; this test prints that and fails when a check did.
+// and LibreOffice Base through its ODBC connector; and, on the shipped
+// database and on a small one whose text lies beyond the BMP (astral_herbs.h),
+// PHP's ext/odbc and PDO_ODBC, Perl's DBI with DBD::ODBC, a Qt program on
+// QODBC and pyodbc's catalog calls. The clients compare what they read with
+// the CSV sources and print every statement they ran and every check; this
+// test prints that and fails when a check did.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/odbc/testing/astral_herbs.h"
 #include "testing/csv_compare.h"
 #include "testing/herbal_fixture.h"
 #include "testing/odbc_sandbox.h"
@@ -24,6 +28,7 @@ namespace {
 using herbal::testing::CommandResult;
 
 constexpr char kDataSource[] = "QORVA";
+constexpr char kAstralSource[] = "ASTRAL";
 
 std::string Env(const char* name) {
   const char* value = std::getenv(name);
@@ -36,15 +41,23 @@ class ShippedDatabase : public ::testing::Environment {
     if (Env("HERBAL_BIN_DIR").empty() || Env("HERBAL_PASSWORD_FILE").empty()) return;
     std::string password = herbal::testing::Slurp(Env("HERBAL_PASSWORD_FILE"));
     if (!password.empty() && password.back() == '\n') password.pop_back();
+    shipped_password = password;
     sandbox = std::make_unique<herbal::testing::OdbcSandbox>();
     setenv("HOME", sandbox->directory().c_str(), 1);
     setenv("LC_ALL", "C", 1);  // the clients run in the C locale
     herbal::testing::RegisterOurDriver(*sandbox);
     sandbox->AddDataSource(kDataSource, herbal::testing::kAccessDriverName,
                            "DBQ=" + Env("HERBAL_BIN_DIR") + "/TR_QORVA.mdb\nPWD=" + password);
+    astral = sandbox->directory() / "astral";
+    odbc::testing::WriteAstralHerbs(Env("HERBAL_SOURCE_DIR") + "/data/TR_QORVA.schema", astral);
+    sandbox->AddDataSource(
+        kAstralSource, herbal::testing::kAccessDriverName,
+        "DBQ=" + (astral / "TR_QORVA.mdb").string() + "\nPWD=" + odbc::testing::kAstralPassword);
   }
   void TearDown() override { sandbox.reset(); }
   std::unique_ptr<herbal::testing::OdbcSandbox> sandbox;
+  std::filesystem::path astral;  // the astral database and its CSV sources
+  std::string shipped_password;
 };
 
 ShippedDatabase* const kShipped =
@@ -146,6 +159,55 @@ TEST_F(ShippedClientsTest, Isql) {
   // (under the sanitizers their runtime's warnings come first)
   EXPECT_TRUE(run.err.ends_with("[ISQL]ERROR: Could not SQLPrepare\n")) << run.err;
 }
+
+// The clients of every kind on each database: its data source and the
+// folder of its CSV sources.
+struct Database {
+  const char* name;
+  const char* data_source;
+};
+
+class EveryClientTest : public ShippedClientsTest, public ::testing::WithParamInterface<Database> {
+ protected:
+  std::string data_source() const { return GetParam().data_source; }
+  std::string data() const {
+    return GetParam().data_source == std::string(kAstralSource) ? kShipped->astral.string() : data_;
+  }
+  void Run(std::vector<std::string> argv, std::vector<std::string> environment = {}) {
+    CommandResult run = RunClient(argv, "", std::move(environment));
+    std::cout << run.out << std::flush;
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+  }
+};
+
+TEST_P(EveryClientTest, PhpOdbc) {
+  Run({"php", clients_ + "php_client.php", "odbc", data_source(), data()});
+}
+
+TEST_P(EveryClientTest, PhpPdoOdbc) {
+  Run({"php", clients_ + "php_client.php", "pdo", data_source(), data()});
+}
+
+TEST_P(EveryClientTest, PerlDbdOdbc) {
+  Run({"perl", clients_ + "perl_client.pl", data_source(), data()});
+}
+
+// Once with the password left to the data source, once set with
+// setPassword as Qt applications do (given in the environment).
+TEST_P(EveryClientTest, QtQodbc) {
+  Run({HERBAL_QT_CATALOG_CLIENT, data_source(), data()});
+  const std::string password =
+      data_source() == kAstralSource ? odbc::testing::kAstralPassword : kShipped->shipped_password;
+  Run({HERBAL_QT_CATALOG_CLIENT, data_source(), data()}, {"QT_CLIENT_PASSWORD=" + password});
+}
+
+TEST_P(EveryClientTest, PyodbcCatalog) {
+  Run({"/usr/bin/python3", clients_ + "pyodbc_catalog_client.py", "DSN=" + data_source(), data()});
+}
+
+const Database kDatabases[] = {{"Shipped", kDataSource}, {"Astral", kAstralSource}};
+INSTANTIATE_TEST_SUITE_P(Databases, EveryClientTest, ::testing::ValuesIn(kDatabases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace herbal::odbc

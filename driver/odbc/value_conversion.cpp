@@ -55,12 +55,18 @@ SQLRETURN WriteVariable(const std::string& bytes, size_t unit, bool terminate, S
   size_t n = std::min(room, remaining);
   if (n < remaining) {
     const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.data()) + offset;
+    // A UTF-8 piece ends on a whole character (each piece is valid UTF-8;
+    // the lengths say what is left). A UTF-16 piece of SQLGetData fills the
+    // buffer, which may end between the two halves of a surrogate pair that
+    // the next piece completes: pyodbc, QODBC and the program's data-access
+    // layer all join pieces assuming full buffers. A bound column's value,
+    // which no piece follows, is cut before the pair.
     if (unit == 1 && terminate) {
       while (n > 0 && (data[n] & 0xC0) == 0x80) --n;  // not inside a UTF-8 sequence
-    } else if (unit == 2 && n >= 2) {
+    } else if (unit == 2 && n >= 2 && chunk == nullptr) {
       char16_t last;
       std::memcpy(&last, data + n - 2, 2);
-      if (IsHighSurrogate(last)) n -= 2;  // not inside a surrogate pair
+      if (IsHighSurrogate(last)) n -= 2;
     }
     if (n == 0 && room > 0) {
       return diag.Fail(DriverError::kInvalidBufferLength,

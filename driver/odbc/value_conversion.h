@@ -82,10 +82,12 @@ struct ChunkState {
 // Writes one cell into an application buffer as `c_type`. Text targets
 // (SQL_C_CHAR: UTF-8, SQL_C_WCHAR: UTF-16; Binary/OLE as hex digits) and
 // SQL_C_BINARY (raw bytes; text as its UTF-16 bytes) are returned in
-// pieces when `chunk` is given (SQLGetData): each piece NUL-terminated, cut
-// between whole characters, with the remaining length in *indicator and
-// 01004 until the last; SQL_NO_DATA once everything was returned. Without
-// `chunk` (bound columns) a value that does not fit is cut with 01004.
+// pieces when `chunk` is given (SQLGetData): each piece NUL-terminated, a
+// UTF-8 piece cut between whole characters, a UTF-16 or binary piece filling
+// the buffer (a surrogate pair may straddle two pieces), with the remaining
+// length in *indicator and 01004 until the last; SQL_NO_DATA once everything
+// was returned. Without `chunk` (bound columns) a value that does not fit is
+// cut between whole characters with 01004.
 // Numbers and timestamps are parsed from the core's text (22018 when it is
 // not one, 22003 when out of range, 01S07 for a dropped fraction).
 SQLRETURN WriteCell(const driver::Cell& cell, const driver::ColumnInfo& column,

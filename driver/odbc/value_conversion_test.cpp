@@ -53,8 +53,11 @@ std::basic_string<Unit> ReadInChunks(const driver::Cell& cell, SQLSMALLINT c_typ
       EXPECT_EQ(static_cast<size_t>(indicator), piece.size() * sizeof(Unit));
     }
     if constexpr (sizeof(Unit) == 2) {
-      EXPECT_FALSE(!piece.empty() && IsHighSurrogate(piece.back()))
-          << "chunk ends inside a surrogate pair";
+      // A UTF-16 piece fills the buffer, as pyodbc, QODBC and the program's
+      // data-access layer take for granted when they join the pieces.
+      if (rc == SQL_SUCCESS_WITH_INFO) {
+        EXPECT_EQ(piece.size(), buffer_units - 1);
+      }
     } else {
       EXPECT_TRUE(Utf8ToUtf16(std::string(piece.begin(), piece.end())).has_value())
           << "chunk ends inside a UTF-8 sequence";
@@ -77,9 +80,9 @@ std::u16string MixedText(size_t repeats) {
   return out;
 }
 
-TEST(GetDataChunks, WideNeverSplitsASurrogatePair) {
+TEST(GetDataChunks, WidePiecesFillTheBufferAndJoinWhole) {
   std::u16string text = MixedText(20000);
-  for (size_t units : {3u, 4u, 7u, 4096u}) {
+  for (size_t units : {2u, 3u, 4u, 7u, 4096u}) {
     int calls = 0;
     std::u16string got = ReadInChunks<char16_t>(TextCell(text), SQL_C_WCHAR, units, &calls);
     EXPECT_EQ(got, text) << "buffer of " << units << " units";
@@ -123,9 +126,10 @@ TEST(GetDataChunks, EmptyNullAndTooSmallBuffers) {
             SQL_ERROR);
   EXPECT_EQ(diag.records().back().sqlstate, "22002");
 
-  // Two UTF-16 units of room: one for the NUL, one that cannot hold a pair.
+  // Four bytes of UTF-8 room hold any character; three cannot hold 𠀀.
   chunk = ChunkState();
-  EXPECT_EQ(WriteCell(TextCell(u"𠀀"), kMemo, SQL_OV_ODBC3, SQL_C_WCHAR, buffer, 4, &indicator,
+  char bytes[4];
+  EXPECT_EQ(WriteCell(TextCell(u"𠀀"), kMemo, SQL_OV_ODBC3, SQL_C_CHAR, bytes, 4, &indicator,
                       &chunk, diag),
             SQL_ERROR);
   EXPECT_EQ(diag.records().back().sqlstate, "HY090");

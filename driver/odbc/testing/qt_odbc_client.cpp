@@ -16,8 +16,7 @@
 namespace {
 
 bool Run(QSqlDatabase& db, const QString& sql, const QStringList& params) {
-  // Left scrollable, as Qt's default is: Qt asks for a static cursor, the
-  // driver answers 01S02 and Qt falls back to forward-only fetching.
+  // Left scrollable, as Qt's default is: Qt asks for a static cursor.
   QSqlQuery query(db);
   if (!query.prepare(sql)) {
     std::fprintf(stderr, "prepare: %s\n", query.lastError().text().toUtf8().constData());
