@@ -346,5 +346,42 @@ TEST(FuzzRegression, DamagedSamplesAreRefusedBeforeLibmdbLeaks) {
   }
 }
 
+// Index descriptors that name a real index the table does not have: the
+// index listing says the file is damaged, the rows read as ever, and the
+// other tables' indexes are still listed.
+TEST(DamagedIndexes, RowsStillReadAndTheListingIsRefused) {
+  HERBAL_REQUIRE_ACCESS_SAMPLES("indexTestV2000.mdb");
+  std::string bytes = ReadAll(herbal::testing::AccessSample("indexTestV2000.mdb").string());
+  // Table1's definition (page 24): its logical index 1 ("PrimaryKey") uses
+  // real index 1; make it name real index 99.
+  const std::string logical("\x59\x06\x00\x00\x01\x00\x00\x00\x01\x00\x00\x00", 12);
+  const size_t at = bytes.find(logical, 24 * kPage);
+  ASSERT_LT(at, 25 * kPage);
+  bytes[at + 8] = 99;
+  herbal::testing::TempDir dir;
+  const std::string path = dir.File("indexes.mdb");
+  WriteAll(path, bytes);
+  OpenOptions options;
+  options.path = path;
+  std::unique_ptr<Engine> db;
+  ASSERT_TRUE(Engine::Open(options, &db).ok());
+  std::vector<IndexInfo> indexes;
+  Status s = db->file().ListIndexes(u"Table1", &indexes);
+  EXPECT_EQ(s.code(), Status::Code::kCorruption) << s.ToString();
+  EXPECT_EQ(s.message().rfind("damaged Access file: the index definitions of table Table1", 0), 0u)
+      << s.message();
+  ASSERT_TRUE(db->file().ListIndexes(u"table2", &indexes).ok());
+  ASSERT_EQ(indexes.size(), 3u);
+  EXPECT_EQ(indexes[2].name, u"PrimaryKey");
+  EXPECT_TRUE(indexes[2].primary_key && indexes[2].unique);
+  EXPECT_EQ(indexes[2].keys, (std::vector<IndexInfo::Key>{{u"id", true}}));
+  EXPECT_TRUE(indexes[0].foreign_key);  // kept for Table2Table1
+  std::unique_ptr<PreparedStatement> st;
+  ASSERT_TRUE(db->Prepare(u"SELECT * FROM Table1", &st).ok());
+  std::unique_ptr<ResultSet> rs;
+  ASSERT_TRUE(st->Execute({}, {}, &rs).ok());
+  EXPECT_GT(rs->row_count(), 0u);
+}
+
 }  // namespace
 }  // namespace herbal::driver::sql
