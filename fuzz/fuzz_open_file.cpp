@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "driver/core/value_decoder.h"
 #include "driver/sql/engine/engine.h"
 #include "fuzz/fuzz_budget.h"
 
@@ -30,7 +31,8 @@ void Run(Engine* db, const std::u16string& sql, const std::vector<Parameter>& pa
   if (!statement->Execute(params, limits, &result).ok()) return;
   size_t total = 0;
   for (size_t r = 0; r < result->row_count(); ++r) {
-    for (size_t c = 0; c < result->columns().size(); ++c) total += result->cell(r, c).text.size();
+    for (size_t c = 0; c < result->columns().size(); ++c)
+      total += herbal::driver::CellText(result->cell(r, c)).size();
   }
   (void)total;
 }

@@ -19,13 +19,8 @@ using jet::TableDef;
 using jet::TextDecoder;
 namespace {
 
-// The value of an integer cell, as the value decoder renders it.
-int64_t IntegerOf(const Cell& cell) {
-  int64_t v = 0;
-  const std::string text = Utf16ToUtf8(cell.text);
-  std::from_chars(text.data(), text.data() + text.size(), v);
-  return v;
-}
+// The value of an integer cell (0 for any other kind).
+int64_t IntegerOf(const Cell& cell) { return cell.kind == ValueKind::kInteger ? cell.integer : 0; }
 
 int FindColumn(const TableDef& def, std::u16string_view name) {
   for (size_t i = 0; i < def.columns.size(); ++i) {

@@ -29,9 +29,11 @@ ColumnIndex ColumnIndex::OfNumbers(const std::vector<std::optional<double>>& key
   std::stable_sort(index.rows_.begin(), index.rows_.end(),
                    [&](uint32_t a, uint32_t b) { return *keys[a] < *keys[b]; });
   index.numbers_.reserve(index.rows_.size());
+  index.ranks_.assign(keys.size(), 0);
   for (uint32_t r : index.rows_) {
     if (index.numbers_.empty() || index.numbers_.back() != *keys[r]) ++index.distinct_;
     index.numbers_.push_back(*keys[r]);
+    index.ranks_[r] = static_cast<uint32_t>(index.distinct_);
   }
   return index;
 }
@@ -45,9 +47,11 @@ ColumnIndex ColumnIndex::OfBytes(const std::vector<std::optional<std::string_vie
   std::stable_sort(index.rows_.begin(), index.rows_.end(),
                    [&](uint32_t a, uint32_t b) { return *keys[a] < *keys[b]; });
   index.bytes_.reserve(index.rows_.size());
+  index.ranks_.assign(keys.size(), 0);
   for (uint32_t r : index.rows_) {
     if (index.bytes_.empty() || index.bytes_.back() != *keys[r]) ++index.distinct_;
     index.bytes_.push_back(*keys[r]);
+    index.ranks_[r] = static_cast<uint32_t>(index.distinct_);
   }
   return index;
 }

@@ -40,6 +40,9 @@ class ColumnIndex {
   const std::vector<uint32_t>& sorted() const { return rows_; }
   // The NULL rows, ascending.
   const std::vector<uint32_t>& nulls() const { return nulls_; }
+  // Each row's rank in key order: 0 for NULL, then 1, 2, ... for the keys
+  // from the lowest (equal keys, equal ranks), so ranks order rows as keys do.
+  const std::vector<uint32_t>& ranks() const { return ranks_; }
   // How many different keys the non-NULL rows hold.
   size_t distinct() const { return distinct_; }
 
@@ -60,6 +63,7 @@ class ColumnIndex {
   std::vector<double> numbers_;          // kNumber: the key at each position
   std::vector<std::string_view> bytes_;  // kBytes: the key at each position
   std::vector<uint32_t> nulls_;
+  std::vector<uint32_t> ranks_;
   size_t distinct_ = 0;
 };
 

@@ -5,6 +5,7 @@
 
 #include "common/unicode.h"
 #include "driver/core/snapshot.h"
+#include "driver/core/value_decoder.h"
 #include "jet/layout.h"
 #include "jet/names.h"
 
@@ -19,9 +20,9 @@ int FindColumn(const jet::TableDef& def, std::u16string_view name) {
 }
 
 bool Integer(const Cell& cell, int64_t* out) {
-  if (cell.is_null) return false;
-  const std::string text = Utf16ToUtf8(cell.text);
-  return std::from_chars(text.data(), text.data() + text.size(), *out).ec == std::errc();
+  if (cell.kind != ValueKind::kInteger) return false;
+  *out = cell.integer;
+  return true;
 }
 
 // The column of a flat table that holds what the complex column shows.
@@ -84,7 +85,7 @@ Status ComplexColumns::LoadValues(const Entry& entry, Values* out) const {
     if (!Integer(rows->Value(r, static_cast<size_t>(key)), &id) || cell.is_null) continue;
     std::u16string& joined = out->by_id[static_cast<uint32_t>(id)];
     if (!joined.empty()) joined += u';';
-    joined += cell.text;
+    joined += CellText(cell);
   }
   out->known = true;
   return Status::OK();

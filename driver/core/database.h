@@ -111,17 +111,50 @@ struct TableSchema {
   bool operator==(const TableSchema&) const = default;
 };
 
-// One value of a result. Everything but Binary and OLE is rendered as text:
-// numbers in C locale notation ("12", "-3.5"; Currency and Numeric exact,
-// trailing zeros of the fraction dropped), Boolean "1"/"0" (never NULL),
-// DateTime "YYYY-MM-DD hh:mm:ss" (then ".fffffff" up to its last non-zero
-// digit where an extended Date/Time has a fraction of a second), GUID
-// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}". Binary and OLE values (and columns of a type the engine
-// does not know) are raw bytes in `bytes`. Memo text comes whole, whatever its length.
+// What a value is. Text and bytes are held as they are; everything else as
+// its number, so nothing is rendered as text before someone asks for text
+// (CellText in value_decoder.h is the one renderer).
+enum class ValueKind : uint8_t {
+  kNull,
+  kBoolean,   // integer: 1 (Yes) or 0 (No)
+  kInteger,   // integer
+  kSingle,    // real: a float's value
+  kDouble,    // real
+  kDecimal,   // exact: (negative ? -1 : 1) * magnitude() / 10^scale
+  kDateTime,  // real: an OLE date (days since 1899-12-30, fraction = time of day)
+  kGuid,      // bytes: the 16 bytes as stored
+  kText,      // text
+  kBytes,     // bytes
+};
+
+// One value. `is_null` and `kind` agree for values the core and the engine
+// make (is_null exactly when kind is kNull); a cell made with only is_null
+// and text set (is_null false, kind kNull) is text, as the ODBC boundary's
+// own listings make them. Memo text comes whole, whatever its length. An
+// extended Date/Time with a fraction of a second is text ("YYYY-MM-DD
+// hh:mm:ss.fffffff"), as are the values of a complex column.
 struct Cell {
   bool is_null = true;
-  std::u16string text;
-  std::string bytes;
+  ValueKind kind = ValueKind::kNull;
+  bool negative = false;  // kDecimal
+  uint8_t scale = 0;      // kDecimal
+  int64_t integer = 0;    // kBoolean, kInteger; kDecimal: low 64 bits of the magnitude
+  uint64_t high = 0;      // kDecimal: high 64 bits of the magnitude
+  double real = 0;        // kSingle, kDouble, kDateTime
+  std::u16string text;    // kText
+  std::string bytes;      // kBytes, kGuid
+
+  unsigned __int128 magnitude() const {
+    return (static_cast<unsigned __int128>(high) << 64) | static_cast<uint64_t>(integer);
+  }
+  void SetDecimal(bool is_negative, unsigned __int128 value, int digits_after_point) {
+    kind = ValueKind::kDecimal;
+    is_null = false;
+    negative = is_negative;
+    scale = static_cast<uint8_t>(digits_after_point);
+    integer = static_cast<int64_t>(static_cast<uint64_t>(value));
+    high = static_cast<uint64_t>(value >> 64);
+  }
 };
 
 // A table of values with its columns: the rows of one executed statement,

@@ -18,20 +18,6 @@ using jet::PgRowRow;
 using jet::TableDef;
 namespace {
 
-// The core renders numbers in C notation; a value that is none has no key.
-std::optional<double> NumberOf(const std::u16string& text) {
-  char buffer[80];
-  if (text.empty() || text.size() >= sizeof buffer) return std::nullopt;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] > 127) return std::nullopt;
-    buffer[i] = static_cast<char>(text[i]);
-  }
-  double value = 0;
-  auto [end, error] = std::from_chars(buffer, buffer + text.size(), value);
-  if (error != std::errc() || end != buffer + text.size()) return std::nullopt;
-  return value;
-}
-
 // An overflow pointer leads to the moved row; Access never chains more than
 // one, a few more are tolerated, a loop is not.
 constexpr int kMaxOverflowHops = 8;
@@ -84,6 +70,7 @@ std::unique_ptr<TableData> TableData::Create(const JetFile& file, const ValueDec
   t->columns_.resize(n);
   t->sort_keys_.resize(n);
   t->indexes_.resize(n);
+  t->texts_.resize(n);
   return t;
 }
 
@@ -246,6 +233,16 @@ const std::vector<std::string>& TableData::SortKeys(size_t column) {
   return *sort_keys_[column];
 }
 
+const std::vector<std::u16string>& TableData::Texts(size_t column) {
+  if (!texts_[column]) {
+    const std::vector<Cell>& cells = *columns_[column];
+    auto texts = std::make_unique<std::vector<std::u16string>>(cells.size());
+    for (size_t r = 0; r < cells.size(); ++r) (*texts)[r] = CellText(cells[r]);
+    texts_[column] = std::move(texts);
+  }
+  return *texts_[column];
+}
+
 const ColumnIndex& TableData::Index(size_t column) {
   if (!indexes_[column]) {
     const std::vector<Cell>& cells = *columns_[column];
@@ -262,14 +259,7 @@ const ColumnIndex& TableData::Index(size_t column) {
       case ColumnType::kDouble:
       case ColumnType::kNumeric: {
         std::vector<std::optional<double>> keys(n);
-        for (size_t r = 0; r < n; ++r) {
-          if (cells[r].is_null) continue;
-          if (type == ColumnType::kBoolean) {
-            keys[r] = cells[r].text == u"0" ? 0.0 : -1.0;
-          } else {
-            keys[r] = NumberOf(cells[r].text);
-          }
-        }
+        for (size_t r = 0; r < n; ++r) keys[r] = CellNumber(cells[r]);
         indexes_[column] = std::make_unique<ColumnIndex>(ColumnIndex::OfNumbers(keys));
         break;
       }
@@ -288,11 +278,12 @@ const ColumnIndex& TableData::Index(size_t column) {
       case ColumnType::kBinary:
       case ColumnType::kOle: {
         const bool text = type == ColumnType::kDateTime || type == ColumnType::kGuid;
+        const std::vector<std::u16string>* texts = text ? &Texts(column) : nullptr;
         std::vector<std::optional<std::string_view>> keys(n);
         for (size_t r = 0; r < n; ++r) {
           if (cells[r].is_null) continue;
-          keys[r] = text ? std::string_view(reinterpret_cast<const char*>(cells[r].text.data()),
-                                            cells[r].text.size() * sizeof(char16_t))
+          keys[r] = text ? std::string_view(reinterpret_cast<const char*>((*texts)[r].data()),
+                                            (*texts)[r].size() * sizeof(char16_t))
                          : std::string_view(cells[r].bytes);
         }
         indexes_[column] = std::make_unique<ColumnIndex>(ColumnIndex::OfBytes(keys));

@@ -59,6 +59,11 @@ class TableData {
   // Sort keys of a decoded text column (empty string for NULL).
   // REQUIRES: HasColumn(column).
   const std::vector<std::string>& SortKeys(size_t column);
+  // The text of each row of a decoded column (CellText; empty for NULL),
+  // made on first use and kept: what Date/Time and GUID values are in SQL.
+  // REQUIRES: HasColumn(column).
+  const std::vector<std::u16string>& Texts(size_t column);
+
   // The index of a decoded column, built on first use and kept. Keys:
   // numbers for Yes/No (Yes as -1), Byte, Integer, Long, Currency, Single,
   // Double and Decimal (as the nearest double); the collation's sort keys for
@@ -91,6 +96,7 @@ class TableData {
   std::vector<std::unique_ptr<std::vector<Cell>>> columns_;
   std::vector<std::unique_ptr<std::vector<std::string>>> sort_keys_;
   std::vector<std::unique_ptr<ColumnIndex>> indexes_;
+  std::vector<std::unique_ptr<std::vector<std::u16string>>> texts_;
 };
 
 }  // namespace herbal::driver

@@ -112,15 +112,11 @@ Status FormatExtendedDate(const ColumnDef& c, std::string_view v, std::u16string
 }  // namespace
 
 std::u16string FormatOleDate(double date) {
-  int64_t days = 0, seconds = 0;
-  if (!jet::SplitOleDate(date, &days, &seconds)) return Number(date);
-  int64_t y;
-  unsigned m, d;
-  CivilFromDays(days + jet::kOleEpochUnixDays, &y, &m, &d);
+  DateParts p;
+  if (!OleDateParts(date, &p)) return Number(date);
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u %02d:%02d:%02d", static_cast<long long>(y), m, d,
-                static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
-                static_cast<int>(seconds % 60));
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour,
+                p.minute, p.second);
   return Ascii(buf);
 }
 
@@ -181,9 +177,11 @@ Status ValueDecoder::Decode(const ColumnDef& c, std::string_view page, const Raw
   out->text.clear();
   out->bytes.clear();
   out->is_null = f.is_null;
+  out->kind = ValueKind::kNull;
   if (c.jet_type == jet::kTypeBool && !c.calculated) {
     out->is_null = false;
-    out->text = f.length ? u"1" : u"0";
+    out->kind = ValueKind::kBoolean;
+    out->integer = f.length ? 1 : 0;
     return Status::OK();
   }
   if (f.is_null) return Status::OK();
@@ -213,7 +211,8 @@ Status ValueDecoder::DecodeCalculated(const ColumnDef& c, std::string_view v, Ce
   }
   switch (type) {
     case jet::kTypeBool:
-      out->text = data[0] != 0 ? u"1" : u"0";
+      out->kind = ValueKind::kBoolean;
+      out->integer = data[0] != 0 ? 1 : 0;
       return Status::OK();
     case jet::kTypeNumeric: {
       if (data.size() != jet::jet4::kCalcDecimalSize) return WrongSize(c, data.size());
@@ -225,15 +224,17 @@ Status ValueDecoder::DecodeCalculated(const ColumnDef& c, std::string_view v, Ce
           low;
       const int scale = static_cast<uint8_t>(data[jet::jet4::kCalcDecimalScale]);
       if (scale > 28) return WrongSize(c, data.size());
-      out->text = Decimal((static_cast<uint8_t>(data[jet::jet4::kCalcDecimalSign]) & 0x80) != 0,
-                          mag, scale);
+      out->SetDecimal((static_cast<uint8_t>(data[jet::jet4::kCalcDecimalSign]) & 0x80) != 0, mag,
+                      scale);
       return Status::OK();
     }
     case jet::kTypeMemo:
     case jet::kTypeText:
+      out->kind = ValueKind::kText;
       out->text = text_.Decode(data);
       return Status::OK();
     case jet::kTypeOle:
+      out->kind = ValueKind::kBytes;
       out->bytes.assign(data);
       return Status::OK();
     default:
@@ -244,18 +245,22 @@ Status ValueDecoder::DecodeCalculated(const ColumnDef& c, std::string_view v, Ce
 Status ValueDecoder::DecodeValue(const ColumnDef& c, uint8_t type, std::string_view v,
                                  Cell* out) const {
   auto need = [&](size_t n) { return v.size() == n ? Status::OK() : WrongSize(c, v.size()); };
+  auto integer = [&](int64_t value) {
+    out->kind = ValueKind::kInteger;
+    out->integer = value;
+  };
   switch (type) {
     case jet::kTypeByte:
       HERBAL_RETURN_IF_ERROR(need(1));
-      out->text = Number(static_cast<unsigned>(static_cast<uint8_t>(v[0])));
+      integer(static_cast<uint8_t>(v[0]));
       break;
     case jet::kTypeInteger:
       HERBAL_RETURN_IF_ERROR(need(2));
-      out->text = Number(static_cast<int16_t>(GetU16(v.data())));
+      integer(static_cast<int16_t>(GetU16(v.data())));
       break;
     case jet::kTypeLong:
       HERBAL_RETURN_IF_ERROR(need(4));
-      out->text = Number(static_cast<int32_t>(GetU32(v.data())));
+      integer(static_cast<int32_t>(GetU32(v.data())));
       break;
     case jet::kTypeMoney: {
       HERBAL_RETURN_IF_ERROR(need(8));
@@ -263,7 +268,7 @@ Status ValueDecoder::DecodeValue(const ColumnDef& c, uint8_t type, std::string_v
       int64_t cents = static_cast<int64_t>(bits);
       unsigned __int128 mag = cents < 0 ? static_cast<unsigned __int128>(-(cents + 1)) + 1
                                         : static_cast<unsigned __int128>(cents);
-      out->text = Decimal(cents < 0, mag, 4);
+      out->SetDecimal(cents < 0, mag, 4);
       break;
     }
     case jet::kTypeSingle: {
@@ -271,16 +276,19 @@ Status ValueDecoder::DecodeValue(const ColumnDef& c, uint8_t type, std::string_v
       uint32_t bits = GetU32(v.data());
       float x;
       std::memcpy(&x, &bits, 4);
-      out->text = Number(x);
+      out->kind = ValueKind::kSingle;
+      out->real = x;
       break;
     }
     case jet::kTypeDouble:
       HERBAL_RETURN_IF_ERROR(need(8));
-      out->text = Number(GetF64(v.data()));
+      out->kind = ValueKind::kDouble;
+      out->real = GetF64(v.data());
       break;
     case jet::kTypeDateTime:
       HERBAL_RETURN_IF_ERROR(need(8));
-      out->text = FormatOleDate(GetF64(v.data()));
+      out->kind = ValueKind::kDateTime;
+      out->real = GetF64(v.data());
       break;
     case jet::kTypeComplex:
       HERBAL_RETURN_IF_ERROR(need(4));
@@ -289,49 +297,145 @@ Status ValueDecoder::DecodeValue(const ColumnDef& c, uint8_t type, std::string_v
         HERBAL_RETURN_IF_ERROR(
             complex_->Lookup(c.complex_id, GetU32(v.data()), &out->text, &out->is_null));
       }
+      if (!out->is_null) out->kind = ValueKind::kText;
       break;
     case jet::kTypeExtDateTime:
       HERBAL_RETURN_IF_ERROR(need(jet::jet4::kExtDateSize));
       HERBAL_RETURN_IF_ERROR(FormatExtendedDate(c, v, &out->text));
+      out->kind = ValueKind::kText;
       break;
-    case jet::kTypeGuid: {
+    case jet::kTypeGuid:
       HERBAL_RETURN_IF_ERROR(need(16));
-      const auto* b = reinterpret_cast<const uint8_t*>(v.data());
-      char buf[40];
-      std::snprintf(buf, sizeof buf,
-                    "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[3],
-                    b[2], b[1], b[0], b[5], b[4], b[7], b[6], b[8], b[9], b[10], b[11], b[12],
-                    b[13], b[14], b[15]);
-      out->text = Ascii(buf);
+      out->kind = ValueKind::kGuid;
+      out->bytes.assign(v);
       break;
-    }
     case jet::kTypeNumeric: {
       HERBAL_RETURN_IF_ERROR(need(17));
       // A sign byte, then a 128-bit magnitude as four 32-bit little-endian
       // words, the most significant first.
       unsigned __int128 mag = 0;
       for (int w = 0; w < 4; ++w) mag = (mag << 32) | GetU32(v.data() + 1 + 4 * w);
-      out->text =
-          Decimal((static_cast<uint8_t>(v[0]) & 0x80) != 0, mag, std::min<int>(c.scale, 38));
+      out->SetDecimal((static_cast<uint8_t>(v[0]) & 0x80) != 0, mag, std::min<int>(c.scale, 38));
       break;
     }
     case jet::kTypeText:
+      out->kind = ValueKind::kText;
       out->text = text_.Decode(v);
       break;
     case jet::kTypeMemo: {
       std::string bytes;
       HERBAL_RETURN_IF_ERROR(ReadLongValue(file_, v, &bytes));
+      out->kind = ValueKind::kText;
       out->text = text_.Decode(bytes);
       break;
     }
     case jet::kTypeOle:
       HERBAL_RETURN_IF_ERROR(ReadLongValue(file_, v, &out->bytes));
+      out->kind = ValueKind::kBytes;
       break;
     default:
+      out->kind = ValueKind::kBytes;
       out->bytes.assign(v);
       break;
   }
   return Status::OK();
+}
+
+std::u16string GuidText(std::string_view b16) {
+  if (b16.size() != 16) return std::u16string();
+  const auto* b = reinterpret_cast<const uint8_t*>(b16.data());
+  char buf[40];
+  std::snprintf(buf, sizeof buf,
+                "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[3],
+                b[2], b[1], b[0], b[5], b[4], b[7], b[6], b[8], b[9], b[10], b[11], b[12], b[13],
+                b[14], b[15]);
+  return Ascii(buf);
+}
+
+std::u16string CellText(const Cell& cell) {
+  switch (cell.kind) {
+    case ValueKind::kNull:
+      return cell.is_null ? std::u16string() : cell.text;
+    case ValueKind::kBoolean:
+      return cell.integer != 0 ? u"1" : u"0";
+    case ValueKind::kInteger:
+      return Number(cell.integer);
+    case ValueKind::kSingle:
+      return Number(static_cast<float>(cell.real));
+    case ValueKind::kDouble:
+      return Number(cell.real);
+    case ValueKind::kDecimal:
+      return Decimal(cell.negative, cell.magnitude(), cell.scale);
+    case ValueKind::kDateTime:
+      return FormatOleDate(cell.real);
+    case ValueKind::kGuid:
+      return GuidText(cell.bytes);
+    case ValueKind::kText:
+      return cell.text;
+    case ValueKind::kBytes: {
+      static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+      std::u16string out;
+      out.reserve(cell.bytes.size() * 2);
+      for (unsigned char c : cell.bytes) {
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+      }
+      return out;
+    }
+  }
+  return std::u16string();
+}
+
+std::optional<double> CellNumber(const Cell& cell) {
+  switch (cell.kind) {
+    case ValueKind::kBoolean:
+      return cell.integer != 0 ? -1.0 : 0.0;
+    case ValueKind::kInteger:
+      return static_cast<double>(cell.integer);
+    case ValueKind::kSingle: {
+      // The double of the float's shortest decimal form: 0.1f is 0.1, as
+      // Access shows and compares it.
+      char buffer[64];
+      auto [end, error] =
+          std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(cell.real));
+      double value = cell.real;
+      if (error == std::errc()) std::from_chars(buffer, end, value);
+      return value;
+    }
+    case ValueKind::kDouble:
+      return cell.real;
+    case ValueKind::kDecimal: {
+      const unsigned __int128 magnitude = cell.magnitude();
+      if (magnitude < (static_cast<unsigned __int128>(1) << 53) && cell.scale <= 22) {
+        // Both exact as doubles: one correctly rounded division.
+        double power = 1;
+        for (int i = 0; i < cell.scale; ++i) power *= 10;
+        const double value = static_cast<double>(static_cast<uint64_t>(magnitude)) / power;
+        return cell.negative ? -value : value;
+      }
+      const std::string text = Utf16ToUtf8(CellText(cell));
+      double value = 0;
+      std::from_chars(text.data(), text.data() + text.size(), value);
+      return value;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+bool OleDateParts(double date, DateParts* out) {
+  int64_t days = 0, seconds = 0;
+  if (!jet::SplitOleDate(date, &days, &seconds)) return false;
+  int64_t y;
+  unsigned m, d;
+  CivilFromDays(days + jet::kOleEpochUnixDays, &y, &m, &d);
+  *out = {static_cast<int>(y),
+          static_cast<int>(m),
+          static_cast<int>(d),
+          static_cast<int>(seconds / 3600),
+          static_cast<int>(seconds / 60 % 60),
+          static_cast<int>(seconds % 60)};
+  return true;
 }
 
 }  // namespace herbal::driver

@@ -1,13 +1,14 @@
-// Turns the raw bytes of one field into a Cell, rendered as engine.h states:
-// numbers in C notation, Boolean "1"/"0", DateTime "YYYY-MM-DD hh:mm:ss"
-// (an extended Date/Time with ".fffffff", trailing zeros dropped, when its
-// fraction of a second is not zero),
-// GUID "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", text and memo decoded whole
-// (long values followed to their end), Binary and OLE as bytes. A calculated
-// column's value is its result, of the column's result type.
+// Turns the raw bytes of one field into a typed Cell (database.h): Yes/No a
+// Boolean, Byte/Integer/Long integers, Single and Double reals, Currency and
+// Decimal exact decimals, Date/Time its OLE date, GUID its 16 bytes, text and
+// memo decoded whole (long values followed to their end), Binary and OLE as
+// bytes (an extended Date/Time with a fraction of a second as its text). A
+// calculated column's value is its result, of the column's result type. And
+// the one place a value becomes text (CellText).
 #ifndef HERBAL_DRIVER_CORE_VALUE_DECODER_H_
 #define HERBAL_DRIVER_CORE_VALUE_DECODER_H_
 
+#include <optional>
 #include <string_view>
 
 #include "common/status.h"
@@ -63,8 +64,30 @@ ColumnInfo DescribeColumn(const jet::ColumnDef& column);
 ColumnType ColumnTypeFor(uint8_t jet_type);
 
 // Renders an OLE date (days since 1899-12-30, fraction = time of day) as
-// "YYYY-MM-DD hh:mm:ss", rounded to the second.
+// "YYYY-MM-DD hh:mm:ss", rounded to the second (a date outside Access's
+// range as its number).
 std::u16string FormatOleDate(double date);
+
+// The civil date and time of an OLE date, rounded to the second; false
+// outside the range Access keeps.
+struct DateParts {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+bool OleDateParts(double date, DateParts* out);
+
+// A cell as text: integers in decimal, reals in the shortest C notation that
+// reads back the same (a Single's as a float), decimals exact with the
+// fraction's trailing zeros dropped ("12.5", "-0.0001"), Boolean "1"/"0",
+// DateTime "YYYY-MM-DD hh:mm:ss", GUID "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}",
+// bytes as upper-case hex digits, text as it is; NULL as empty text.
+std::u16string CellText(const Cell& cell);
+
+// The number a Boolean (Yes as -1, as Access has it), integer, real or
+// decimal cell holds, as the nearest double; nullopt for any other kind.
+std::optional<double> CellNumber(const Cell& cell);
+
+// A GUID's 16 stored bytes as "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
+std::u16string GuidText(std::string_view bytes);
 
 }  // namespace herbal::driver
 

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "common/unicode.h"
+#include "driver/core/value_decoder.h"
 #include "driver/odbc/text.h"
 
 namespace herbal::odbc {
@@ -183,6 +184,101 @@ SQLRETURN WriteStruct(const T& value, SQLPOINTER target, SQLLEN* indicator) {
   if (target) std::memcpy(target, &value, sizeof value);
   if (indicator) *indicator = sizeof value;
   return SQL_SUCCESS;
+}
+
+// A typed cell's number for a fixed-size target: integers and decimals
+// exactly (the whole part and whether a fraction was dropped), reals as
+// they are. False for a value that is no number (a date, a GUID).
+struct TypedNumber {
+  bool integral = true;  // whole/fraction hold it; else `real`
+  __int128 whole = 0;
+  bool fraction = false;
+  double real = 0;
+};
+
+bool NumberOfCell(const driver::Cell& cell, TypedNumber* out) {
+  using driver::ValueKind;
+  switch (cell.kind) {
+    case ValueKind::kBoolean:
+    case ValueKind::kInteger:
+      out->whole = cell.integer;
+      return true;
+    case ValueKind::kSingle:
+    case ValueKind::kDouble:
+      out->integral = false;
+      out->real = cell.real;
+      return true;
+    case ValueKind::kDecimal: {
+      unsigned __int128 power = 1;
+      for (int i = 0; i < cell.scale; ++i) power *= 10;
+      const unsigned __int128 magnitude = cell.magnitude();
+      const unsigned __int128 whole = magnitude / power;
+      if (whole > static_cast<unsigned __int128>(std::numeric_limits<int64_t>::max())) {
+        out->integral = false;  // beyond every integer target: out of range either way
+        out->real = (cell.negative ? -1.0 : 1.0) * static_cast<double>(whole);
+        return true;
+      }
+      out->whole = cell.negative ? -static_cast<__int128>(whole) : static_cast<__int128>(whole);
+      out->fraction = magnitude % power != 0;
+      out->real = driver::CellNumber(cell).value_or(0);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// Writes a typed number into an integer or floating target, with the rules
+// of WriteNumber (22003 out of range, 01S07 for a dropped fraction).
+template <typename T>
+SQLRETURN WriteTypedNumber(const driver::Cell& cell, SQLPOINTER target, SQLLEN* indicator,
+                           Diagnostics& diag) {
+  TypedNumber n;
+  if (!NumberOfCell(cell, &n)) {
+    return diag.Fail(DriverError::kInvalidCharacterValue,
+                     "'" + Utf16ToUtf8(driver::CellText(cell)) + "' is not a number");
+  }
+  auto out_of_range = [&] {
+    return diag.Fail(DriverError::kNumericOutOfRange,
+                     "'" + Utf16ToUtf8(driver::CellText(cell)) + "'");
+  };
+  T value{};
+  bool dropped = false;
+  if constexpr (std::is_floating_point_v<T>) {
+    // A decimal's double is its nearest; an integer's is exact.
+    const double real = n.integral && cell.kind != driver::ValueKind::kDecimal
+                            ? static_cast<double>(n.whole)
+                            : n.real;
+    if (std::isfinite(real) && std::fabs(real) > std::numeric_limits<T>::max()) {
+      return out_of_range();
+    }
+    value = static_cast<T>(real);
+  } else {
+    __int128 whole = n.whole;
+    if (!n.integral) {
+      if (!std::isfinite(n.real)) {
+        return diag.Fail(DriverError::kInvalidCharacterValue,
+                         "'" + Utf16ToUtf8(driver::CellText(cell)) + "' is not a number");
+      }
+      const double truncated = std::trunc(n.real);
+      if (truncated < static_cast<double>(std::numeric_limits<T>::min()) ||
+          truncated > static_cast<double>(std::numeric_limits<T>::max())) {
+        return out_of_range();
+      }
+      whole = static_cast<__int128>(truncated);
+      dropped = truncated != n.real;
+    } else {
+      dropped = n.fraction;
+    }
+    if (whole < static_cast<__int128>(std::numeric_limits<T>::min()) ||
+        whole > static_cast<__int128>(std::numeric_limits<T>::max())) {
+      return out_of_range();
+    }
+    value = static_cast<T>(whole);
+  }
+  if (target) std::memcpy(target, &value, sizeof value);
+  if (indicator) *indicator = sizeof value;
+  return dropped ? diag.Warn(DriverError::kFractionalTruncation) : SQL_SUCCESS;
 }
 
 SQLSMALLINT DefaultCType(ColumnType type) {
@@ -690,6 +786,108 @@ SQLRETURN RenderParameter(const ParameterBinding& binding, SQLLEN offset, size_t
   return SQL_SUCCESS;
 }
 
+namespace {
+
+// A typed cell into a fixed-size target: numbers from their value, dates
+// from their OLE date; one call returns it, the next SQL_NO_DATA.
+SQLRETURN WriteTypedFixed(const driver::Cell& cell, SQLSMALLINT c_type, SQLPOINTER target,
+                          SQLLEN* indicator, ChunkState* chunk, Diagnostics& diag) {
+  SQLRETURN rc = SQL_SUCCESS;
+  switch (c_type) {
+    case SQL_C_BIT: {
+      TypedNumber n;
+      if (!NumberOfCell(cell, &n)) {
+        rc = diag.Fail(DriverError::kInvalidCharacterValue,
+                       "'" + Utf16ToUtf8(driver::CellText(cell)) + "' is not a number");
+        break;
+      }
+      // Yes/No is its bit; any other number must be 0 or 1.
+      const double value = n.integral ? static_cast<double>(n.whole) : std::trunc(n.real);
+      if (cell.kind == driver::ValueKind::kBoolean) {
+        rc = WriteStruct(static_cast<unsigned char>(cell.integer != 0), target, indicator);
+      } else if (!(value == 0 || value == 1)) {
+        rc = diag.Fail(DriverError::kNumericOutOfRange,
+                       "'" + Utf16ToUtf8(driver::CellText(cell)) + "'");
+      } else {
+        rc = WriteStruct(static_cast<unsigned char>(value), target, indicator);
+      }
+      break;
+    }
+    case SQL_C_STINYINT:
+    case SQL_C_TINYINT:
+      rc = WriteTypedNumber<signed char>(cell, target, indicator, diag);
+      break;
+    case SQL_C_UTINYINT:
+      rc = WriteTypedNumber<unsigned char>(cell, target, indicator, diag);
+      break;
+    case SQL_C_SSHORT:
+    case SQL_C_SHORT:
+      rc = WriteTypedNumber<SQLSMALLINT>(cell, target, indicator, diag);
+      break;
+    case SQL_C_USHORT:
+      rc = WriteTypedNumber<SQLUSMALLINT>(cell, target, indicator, diag);
+      break;
+    case SQL_C_SLONG:
+    case SQL_C_LONG:
+      rc = WriteTypedNumber<SQLINTEGER>(cell, target, indicator, diag);
+      break;
+    case SQL_C_ULONG:
+      rc = WriteTypedNumber<SQLUINTEGER>(cell, target, indicator, diag);
+      break;
+    case SQL_C_SBIGINT:
+      rc = WriteTypedNumber<SQLBIGINT>(cell, target, indicator, diag);
+      break;
+    case SQL_C_UBIGINT:
+      rc = WriteTypedNumber<SQLUBIGINT>(cell, target, indicator, diag);
+      break;
+    case SQL_C_DOUBLE:
+      rc = WriteTypedNumber<double>(cell, target, indicator, diag);
+      break;
+    case SQL_C_FLOAT:
+      rc = WriteTypedNumber<float>(cell, target, indicator, diag);
+      break;
+    case SQL_C_TYPE_TIMESTAMP:
+    case SQL_C_TIMESTAMP:
+    case SQL_C_TYPE_DATE:
+    case SQL_C_DATE:
+    case SQL_C_TYPE_TIME:
+    case SQL_C_TIME: {
+      driver::DateParts t;
+      if (cell.kind != driver::ValueKind::kDateTime || !driver::OleDateParts(cell.real, &t)) {
+        rc = diag.Fail(DriverError::kInvalidCharacterValue,
+                       "'" + Utf16ToUtf8(driver::CellText(cell)) + "' is not a date");
+        break;
+      }
+      if (c_type == SQL_C_TYPE_DATE || c_type == SQL_C_DATE) {
+        SQL_DATE_STRUCT d{static_cast<SQLSMALLINT>(t.year), static_cast<SQLUSMALLINT>(t.month),
+                          static_cast<SQLUSMALLINT>(t.day)};
+        rc = WriteStruct(d, target, indicator);
+      } else if (c_type == SQL_C_TYPE_TIME || c_type == SQL_C_TIME) {
+        SQL_TIME_STRUCT tm{static_cast<SQLUSMALLINT>(t.hour), static_cast<SQLUSMALLINT>(t.minute),
+                           static_cast<SQLUSMALLINT>(t.second)};
+        rc = WriteStruct(tm, target, indicator);
+      } else {
+        SQL_TIMESTAMP_STRUCT ts{};
+        ts.year = static_cast<SQLSMALLINT>(t.year);
+        ts.month = static_cast<SQLUSMALLINT>(t.month);
+        ts.day = static_cast<SQLUSMALLINT>(t.day);
+        ts.hour = static_cast<SQLUSMALLINT>(t.hour);
+        ts.minute = static_cast<SQLUSMALLINT>(t.minute);
+        ts.second = static_cast<SQLUSMALLINT>(t.second);
+        rc = WriteStruct(ts, target, indicator);
+      }
+      break;
+    }
+    default:
+      return diag.Fail(DriverError::kRestrictedDataType,
+                       "C type " + std::to_string(c_type) + " is not supported");
+  }
+  if (chunk && SQL_SUCCEEDED(rc)) chunk->finished = true;
+  return rc;
+}
+
+}  // namespace
+
 SQLRETURN WriteCell(const driver::Cell& cell, const driver::ColumnInfo& column,
                     SQLINTEGER odbc_version, SQLSMALLINT c_type, SQLPOINTER target,
                     SQLLEN buffer_length, SQLLEN* indicator, ChunkState* chunk, Diagnostics& diag) {
@@ -703,13 +901,25 @@ SQLRETURN WriteCell(const driver::Cell& cell, const driver::ColumnInfo& column,
     return SQL_SUCCESS;
   }
 
+  // A typed value becomes text only for a text target.
+  const bool typed = cell.kind != driver::ValueKind::kNull &&
+                     cell.kind != driver::ValueKind::kText &&
+                     cell.kind != driver::ValueKind::kBytes;
+  const bool text_target = c_type == SQL_C_CHAR || c_type == SQL_C_WCHAR || c_type == SQL_C_BINARY;
+  if (typed && !text_target) return WriteTypedFixed(cell, c_type, target, indicator, chunk, diag);
+  std::u16string rendered;
+  if (typed || (cell.kind == driver::ValueKind::kBytes && !IsBytes(column.type))) {
+    rendered = driver::CellText(cell);
+  }
+  const std::u16string& shown = rendered.empty() ? cell.text : rendered;
+
   // Text that fits the buffer whole goes there directly, without the copy a
   // value returned in pieces needs.
   if (c_type == SQL_C_WCHAR && !IsBytes(column.type) && (!chunk || !chunk->started) &&
       target != nullptr && buffer_length >= 0 &&
-      (cell.text.size() + 1) * sizeof(SQLWCHAR) <= static_cast<size_t>(buffer_length)) {
-    const size_t bytes = cell.text.size() * sizeof(SQLWCHAR);
-    std::memcpy(target, cell.text.data(), bytes);
+      (shown.size() + 1) * sizeof(SQLWCHAR) <= static_cast<size_t>(buffer_length)) {
+    const size_t bytes = shown.size() * sizeof(SQLWCHAR);
+    std::memcpy(target, shown.data(), bytes);
     std::memset(static_cast<char*>(target) + bytes, 0, sizeof(SQLWCHAR));
     if (indicator != nullptr) *indicator = static_cast<SQLLEN>(bytes);
     if (chunk) {
@@ -723,13 +933,13 @@ SQLRETURN WriteCell(const driver::Cell& cell, const driver::ColumnInfo& column,
       ChunkState fresh;
       fresh.started = true;
       if (c_type == SQL_C_CHAR) {
-        fresh.bytes = IsBytes(column.type) ? ToHex(cell.bytes) : Utf16ToUtf8(cell.text);
+        fresh.bytes = IsBytes(column.type) ? ToHex(cell.bytes) : Utf16ToUtf8(shown);
       } else if (c_type == SQL_C_WCHAR) {
-        fresh.bytes = Utf16Bytes(IsBytes(column.type) ? Widen(ToHex(cell.bytes)) : cell.text);
+        fresh.bytes = Utf16Bytes(IsBytes(column.type) ? Widen(ToHex(cell.bytes)) : shown);
       } else {
         fresh.bytes = IsBytes(column.type)  ? cell.bytes
-                      : IsText(column.type) ? Utf16Bytes(cell.text)
-                                            : Utf16ToUtf8(cell.text);
+                      : IsText(column.type) ? Utf16Bytes(shown)
+                                            : Utf16ToUtf8(shown);
       }
       if (chunk) {
         *chunk = std::move(fresh);
@@ -747,7 +957,7 @@ SQLRETURN WriteCell(const driver::Cell& cell, const driver::ColumnInfo& column,
 
   // Fixed-size targets: one call returns the value, the next SQL_NO_DATA.
   if (IsBytes(column.type)) return diag.Fail(DriverError::kRestrictedDataType);
-  const std::string text = Utf16ToUtf8(cell.text);
+  const std::string text = Utf16ToUtf8(shown);
   SQLRETURN rc = SQL_SUCCESS;
   switch (c_type) {
     case SQL_C_BIT: {

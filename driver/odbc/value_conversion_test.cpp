@@ -186,6 +186,90 @@ TEST(CellToNumber, ParsesCoreText) {
   }
 }
 
+driver::Cell Typed(driver::ValueKind kind, int64_t integer, double real = 0) {
+  driver::Cell cell;
+  cell.is_null = false;
+  cell.kind = kind;
+  cell.integer = integer;
+  cell.real = real;
+  return cell;
+}
+
+driver::Cell Decimal(bool negative, int64_t digits, int scale) {
+  driver::Cell cell;
+  cell.SetDecimal(negative, static_cast<unsigned __int128>(digits), scale);
+  return cell;
+}
+
+// Typed values into fixed-size targets straight from their numbers, and into
+// text targets through the one renderer.
+TEST(CellToNumber, TypedValuesNeedNoText) {
+  using driver::ValueKind;
+  const driver::ColumnInfo kAny{u"X", driver::ColumnType::kDouble, 0, true};
+  struct Case {
+    driver::Cell cell;
+    SQLSMALLINT c_type;
+    SQLRETURN rc;
+    const char* sqlstate;
+    long long value;   // integer targets; for SQL_C_DOUBLE the double * 1e4
+    const char* text;  // as SQL_C_CHAR gives it
+  } cases[] = {
+      {Typed(ValueKind::kInteger, -7), SQL_C_SLONG, SQL_SUCCESS, "", -7, "-7"},
+      {Typed(ValueKind::kInteger, 70000), SQL_C_SSHORT, SQL_ERROR, "22003", 0, "70000"},
+      {Typed(ValueKind::kBoolean, 1), SQL_C_BIT, SQL_SUCCESS, "", 1, "1"},
+      {Typed(ValueKind::kDouble, 0, 3.5), SQL_C_SLONG, SQL_SUCCESS_WITH_INFO, "01S07", 3, "3.5"},
+      {Typed(ValueKind::kDouble, 0, 2.5), SQL_C_DOUBLE, SQL_SUCCESS, "", 25000, "2.5"},
+      {Typed(ValueKind::kSingle, 0, 0.1f), SQL_C_CHAR, SQL_SUCCESS, "", 0, "0.1"},
+      {Decimal(true, 123456, 4), SQL_C_SBIGINT, SQL_SUCCESS_WITH_INFO, "01S07", -12, "-12.3456"},
+      {Decimal(false, 9223372036854775807LL, 4), SQL_C_SBIGINT, SQL_SUCCESS_WITH_INFO, "01S07",
+       922337203685477LL, "922337203685477.5807"},
+      {Decimal(false, 50000, 4), SQL_C_SLONG, SQL_SUCCESS, "", 5, "5"},
+      {Typed(ValueKind::kDateTime, 0, 45351.5), SQL_C_SLONG, SQL_ERROR, "22018", 0,
+       "2024-02-29 12:00:00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Diagnostics diag;
+    long long value = 0;
+    double real = 0;
+    SQLLEN indicator = 0;
+    void* target = c.c_type == SQL_C_DOUBLE ? static_cast<void*>(&real) : &value;
+    if (c.c_type != SQL_C_CHAR) {
+      SQLRETURN rc = WriteCell(c.cell, kAny, SQL_OV_ODBC3, c.c_type, target, sizeof value,
+                               &indicator, nullptr, diag);
+      EXPECT_EQ(rc, c.rc);
+      if (*c.sqlstate) {
+        ASSERT_FALSE(diag.records().empty());
+        EXPECT_EQ(diag.records().back().sqlstate, c.sqlstate);
+      }
+      if (SQL_SUCCEEDED(rc) && c.c_type == SQL_C_DOUBLE) {
+        EXPECT_EQ(static_cast<long long>(real * 1e4), c.value);
+      } else if (SQL_SUCCEEDED(rc)) {
+        long long got = 0;
+        std::memcpy(&got, &value, static_cast<size_t>(indicator));
+        if (indicator == 4) got = static_cast<int32_t>(got);
+        if (indicator == 2) got = static_cast<int16_t>(got);
+        if (indicator == 1) got = static_cast<unsigned char>(got);
+        EXPECT_EQ(got, c.value);
+      }
+    }
+    char text[64] = {};
+    Diagnostics text_diag;
+    EXPECT_EQ(WriteCell(c.cell, kAny, SQL_OV_ODBC3, SQL_C_CHAR, text, sizeof text, &indicator,
+                        nullptr, text_diag),
+              SQL_SUCCESS);
+    EXPECT_STREQ(text, c.text);
+  }
+  SQL_TIMESTAMP_STRUCT ts{};
+  Diagnostics diag;
+  SQLLEN indicator = 0;
+  ASSERT_EQ(WriteCell(Typed(ValueKind::kDateTime, 0, 45351.5), kAny, SQL_OV_ODBC3,
+                      SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts, &indicator, nullptr, diag),
+            SQL_SUCCESS);
+  EXPECT_EQ(ts.year * 10000 + ts.month * 100 + ts.day, 20240229);
+  EXPECT_EQ(ts.hour, 12);
+}
+
 // A parameter as the engine gets it: "text:...", "int:N", "real:X",
 // "bytes:N", "null", or the SQLSTATE of the error.
 std::string Rendered(const ParameterBinding& binding) {

@@ -14,6 +14,7 @@
 
 #include "common/unicode.h"
 #include "driver/core/table_data.h"
+#include "driver/core/value_decoder.h"
 #include "driver/sql/engine/engine.h"
 #include "testing/fixture_database.h"
 #include "testing/run_command.h"
@@ -96,7 +97,7 @@ std::vector<std::string> Render(const ResultSet& rs, size_t row, const std::vect
   std::vector<std::string> out;
   for (size_t c : cols) {
     const Cell& cell = rs.cell(row, c);
-    out.push_back(cell.is_null ? std::string(kNull) : Utf16ToUtf8(cell.text));
+    out.push_back(cell.is_null ? std::string(kNull) : Utf16ToUtf8(CellText(cell)));
   }
   return out;
 }
@@ -217,7 +218,7 @@ TEST(AccessSamples, OverflowedRowsComeInAccessOrder) {
     for (size_t c = 0; c < rs->columns().size(); ++c) {
       const Cell& cell = rs->cell(r, c);
       if (!cell.is_null) {
-        firsts.push_back(Utf16ToUtf8(cell.text).substr(0, 4));
+        firsts.push_back(Utf16ToUtf8(CellText(cell)).substr(0, 4));
         break;
       }
     }
@@ -386,7 +387,7 @@ TEST(AccessSamples, CompressedUnicodeText) {
   bool cjk = false, cyrillic = false;
   for (size_t r = 0; r < rs->row_count(); ++r) {
     for (size_t c = 0; c < columns.size(); ++c) {
-      for (char16_t ch : rs->cell(r, c).text) {
+      for (char16_t ch : CellText(rs->cell(r, c))) {
         cjk |= ch >= 0x4E00 && ch <= 0x9FFF;
         cyrillic |= ch >= 0x0400 && ch <= 0x04FF;
       }

@@ -17,6 +17,7 @@
 #include "driver/core/collation.h"
 #include "driver/core/column_index.h"
 #include "driver/core/table_data.h"
+#include "driver/core/value_decoder.h"
 #include "driver/sql/dialect/access_tokenizer.h"
 #include "driver/sql/engine/access_text.h"
 #include "driver/sql/functions/function_support.h"
@@ -76,34 +77,6 @@ const char* DeclaredType(Kind kind) {
 
 // Long values live outside the row: decoded only when asked for.
 bool IsLong(ColumnType type) { return type == ColumnType::kMemo || type == ColumnType::kOle; }
-
-// The core renders numbers as C-notation text.
-template <typename T>
-std::optional<T> ParseNumber(std::u16string_view text) {
-  char buffer[80];
-  if (text.empty() || text.size() >= sizeof buffer) return std::nullopt;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] > 127) return std::nullopt;
-    buffer[i] = static_cast<char>(text[i]);
-  }
-  T value{};
-  auto [end, error] = std::from_chars(buffer, buffer + text.size(), value);
-  if (error != std::errc() || end != buffer + text.size()) return std::nullopt;
-  return value;
-}
-
-// Whether the double `value` renders back as exactly `text`.
-bool RoundTrips(double value, std::u16string_view text) {
-  char buffer[64];
-  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  if (error != std::errc()) return false;
-  std::string_view shown(buffer, static_cast<size_t>(end - buffer));
-  if (shown.size() != text.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != static_cast<char16_t>(shown[i])) return false;
-  }
-  return true;
-}
 
 struct Vtab : sqlite3_vtab {
   TableSource* source = nullptr;
@@ -578,81 +551,35 @@ int Close(sqlite3_vtab_cursor* cursor) {
 
 // Orders `rows` by the plan's ORDER BY terms as SQLite would: NULL first,
 // numbers numerically, text by collation keys, other text and bytes as
-// stored; DESC reverses a term. Each row's keys are looked up once.
-void SortRows(const Vtab& v, const Plan& plan, TableData* table, std::vector<uint32_t>* rows) {
+// stored; DESC reverses a term. Each term compares the ranks of the column's
+// index (made once per state of the file), so a sort compares integers.
+void SortRows(const Plan& plan, TableData* table, std::vector<uint32_t>* rows) {
   struct Term {
-    size_t column;
+    const std::vector<uint32_t>* ranks;
     bool descending;
-    Kind kind;
-    const std::vector<std::string>* keys = nullptr;  // kText
   };
   std::vector<Term> terms;
   for (auto [column, descending] : plan.order) {
-    Term t{static_cast<size_t>(column), descending, KindOf(v.types[column]), nullptr};
-    if (t.kind == Kind::kText) t.keys = &table->SortKeys(t.column);
-    terms.push_back(t);
+    terms.push_back({&table->Index(static_cast<size_t>(column)).ranks(), descending});
   }
-  // One key per row and term: a number, or the text or bytes to compare.
-  struct Key {
-    bool null;
-    double number;
-    const std::string* bytes;
-    const std::u16string* text;
-  };
-  const size_t n = rows->size();
-  std::vector<Key> keys(n * terms.size());
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t row = (*rows)[i];
-    for (size_t k = 0; k < terms.size(); ++k) {
-      const Term& t = terms[k];
-      const Cell& cell = table->Value(row, t.column);
-      Key& key = keys[i * terms.size() + k];
-      key = {cell.is_null, 0, nullptr, nullptr};
-      if (cell.is_null) continue;
-      switch (t.kind) {
-        case Kind::kText:
-          key.bytes = &(*t.keys)[row];
-          break;
-        case Kind::kInteger:
-        case Kind::kReal:
-          key.number = ParseNumber<double>(cell.text).value_or(0);
-          break;
-        case Kind::kBoolean:
-          // Yes is -1 in SQL, so it sorts before No.
-          key.number = cell.text == u"0" ? 0 : -1;
-          break;
-        case Kind::kPlainText:
-          key.text = &cell.text;
-          break;
-        case Kind::kBlob:
-          key.bytes = &cell.bytes;
-          break;
-      }
+  if (terms.size() == 1) {
+    const std::vector<uint32_t>& ranks = *terms[0].ranks;
+    if (terms[0].descending) {
+      std::stable_sort(rows->begin(), rows->end(),
+                       [&](uint32_t a, uint32_t b) { return ranks[a] > ranks[b]; });
+    } else {
+      std::stable_sort(rows->begin(), rows->end(),
+                       [&](uint32_t a, uint32_t b) { return ranks[a] < ranks[b]; });
     }
+    return;
   }
-  std::vector<uint32_t> order(n);
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    for (size_t k = 0; k < terms.size(); ++k) {
-      const Key& x = keys[a * terms.size() + k];
-      const Key& y = keys[b * terms.size() + k];
-      int c = 0;
-      if (x.null || y.null) {
-        c = x.null == y.null ? 0 : (x.null ? -1 : 1);
-      } else if (x.bytes != nullptr) {
-        c = x.bytes->compare(*y.bytes);
-      } else if (x.text != nullptr) {
-        c = x.text->compare(*y.text);
-      } else {
-        c = x.number < y.number ? -1 : (x.number > y.number ? 1 : 0);
-      }
-      if (c != 0) return terms[k].descending ? c > 0 : c < 0;
+  std::stable_sort(rows->begin(), rows->end(), [&](uint32_t a, uint32_t b) {
+    for (const Term& t : terms) {
+      const uint32_t x = (*t.ranks)[a], y = (*t.ranks)[b];
+      if (x != y) return t.descending ? x > y : x < y;
     }
     return false;
   });
-  std::vector<uint32_t> sorted(n);
-  for (size_t i = 0; i < n; ++i) sorted[i] = (*rows)[order[i]];
-  *rows = std::move(sorted);
 }
 
 // The rows a lookup on plan.column offers, ascending.
@@ -741,7 +668,7 @@ int Filter(sqlite3_vtab_cursor* base, int, const char* idx_str, int argc, sqlite
     cursor.count = cursor.rows.size();
   }
   v.source->rows_offered += cursor.count;
-  if (!plan.order.empty() && !cursor.all_rows) SortRows(v, plan, table, &cursor.rows);
+  if (!plan.order.empty() && !cursor.all_rows) SortRows(plan, table, &cursor.rows);
 
   used.erase(
       std::remove_if(used.begin(), used.end(), [&](size_t c) { return table->HasColumn(c); }),
@@ -779,41 +706,68 @@ int Eof(sqlite3_vtab_cursor* base) {
   return cursor.position >= cursor.count;
 }
 
-// Gives SQLite the cell's value. A cell that lives as long as the table's
-// state (`stable`) is handed over without a copy.
-void Emit(sqlite3_context* context, const Cell& cell, ColumnType type, bool stable,
+// Whether an exact decimal reads back from its nearest double by rounding
+// to its scale, as the engine does for a Currency or Decimal result.
+bool RecoversByRounding(const Cell& cell, double value) {
+  if (cell.high != 0 || cell.scale > 18) return false;
+  double power = 1;
+  for (int i = 0; i < cell.scale; ++i) power *= 10;
+  const double scaled = std::fabs(value) * power;
+  return scaled < kExactBelow &&
+         static_cast<uint64_t>(std::llround(scaled)) == static_cast<uint64_t>(cell.integer);
+}
+
+// Gives SQLite the cell's value. A cell (or text) that lives as long as the
+// table's state (`stable`) is handed over without a copy; `text` is the
+// value's text for Date/Time and GUID cells, when the table keeps it.
+void Emit(sqlite3_context* context, const Cell& cell, bool stable, const std::u16string* text,
           TableSource* source) {
-  if (cell.is_null) {
-    sqlite3_result_null(context);
-    return;
-  }
-  switch (KindOf(type)) {
-    case Kind::kBoolean:
-      sqlite3_result_int(context, cell.text == u"0" ? 0 : -1);
+  switch (cell.kind) {
+    case ValueKind::kNull:
+      if (cell.is_null) {
+        sqlite3_result_null(context);
+        return;
+      }
+      break;
+    case ValueKind::kBoolean:
+      sqlite3_result_int(context, cell.integer != 0 ? -1 : 0);
       return;
-    case Kind::kInteger:
-      if (auto n = ParseNumber<int64_t>(cell.text)) {
-        sqlite3_result_int64(context, *n);
-        return;
+    case ValueKind::kInteger:
+      sqlite3_result_int64(context, cell.integer);
+      return;
+    case ValueKind::kSingle:
+    case ValueKind::kDouble:
+      sqlite3_result_double(context, CellNumber(cell).value_or(0));
+      return;
+    case ValueKind::kDecimal: {
+      const double value = CellNumber(cell).value_or(0);
+      // A Decimal column's values may each have a scale of their own (a
+      // calculated column's do): those are all remembered.
+      if (cell.scale != 4 || !RecoversByRounding(cell, value)) {
+        auto [it, added] = source->exact.emplace(value, cell);
+        const bool same =
+            it->second.kind == ValueKind::kDecimal && it->second.negative == cell.negative &&
+            it->second.magnitude() == cell.magnitude() && it->second.scale == cell.scale;
+        if (!added && !same) it->second.kind = ValueKind::kNull;  // two values round alike
       }
-      break;
-    case Kind::kReal:
-      if (auto x = ParseNumber<double>(cell.text)) {
-        if ((type == ColumnType::kCurrency || type == ColumnType::kNumeric) &&
-            !RoundTrips(*x, cell.text)) {
-          auto [it, added] = source->exact.emplace(*x, cell.text);
-          if (!added && it->second != cell.text) it->second.clear();
-        }
-        sqlite3_result_double(context, *x);
-        return;
-      }
-      break;
-    case Kind::kBlob:
+      sqlite3_result_double(context, value);
+      return;
+    }
+    case ValueKind::kBytes:
       sqlite3_result_blob64(context, cell.bytes.data(), cell.bytes.size(),
                             stable ? SQLITE_STATIC : SQLITE_TRANSIENT);
       return;
-    case Kind::kText:
-    case Kind::kPlainText:
+    case ValueKind::kDateTime:
+    case ValueKind::kGuid:
+      if (text == nullptr) {
+        const std::u16string made = CellText(cell);
+        sqlite3_result_text16(context, made.data(), static_cast<int>(made.size() * 2),
+                              SQLITE_TRANSIENT);
+        return;
+      }
+      sqlite3_result_text16(context, text->data(), -1, SQLITE_STATIC);
+      return;
+    case ValueKind::kText:
       break;
   }
   // A length of -1 tells SQLite the text ends with a NUL (the string's own),
@@ -861,7 +815,11 @@ int Column(sqlite3_vtab_cursor* base, sqlite3_context* context, int column) {
     }
     cell = &cursor.long_cells[static_cast<size_t>(cursor.long_slot[c])];
   }
-  Emit(context, *cell, v.types[c], stable, v.source);
+  const std::u16string* text = nullptr;
+  if (stable && (cell->kind == ValueKind::kDateTime || cell->kind == ValueKind::kGuid)) {
+    text = &table->Texts(c)[row];
+  }
+  Emit(context, *cell, stable, text, v.source);
   return SQLITE_OK;
 }
 

@@ -3,9 +3,13 @@
 // Yes/No, Byte, Integer and Long as INTEGER (Yes -1, No 0, as Access), Single,
 // Double, Currency and Decimal as REAL, Text and Memo as TEXT COLLATE ACCESS,
 // Date/Time and GUID as TEXT ('YYYY-MM-DD hh:mm:ss', '{...}'), Binary and OLE
-// as BLOB. A Currency or Decimal value that a double cannot hold exactly is
-// remembered with its exact text (TableSource::exact), so a result that
-// shows the value unchanged can show it exactly.
+// as BLOB. Values cross typed, never as number text: integers as INTEGER,
+// Single (as the double of its shortest decimal form), Double, Currency and
+// Decimal (the nearest double) as REAL. A Currency value is its double
+// rounded to four places when it has fewer than 2^50 digits; a larger one,
+// and every Decimal value, is remembered with its exact value
+// (TableSource::exact), so a result that shows the value unchanged shows it
+// exactly.
 //
 // Rows come from the driver core's reader, one state of the file at a time.
 // The planner's =, IN, IS, IS NULL, <, <=, > and >= constraints (BETWEEN is
@@ -40,9 +44,10 @@ struct TableSource {
   // The first error a table method met since the engine last cleared it:
   // SQLite only passes on its text, this keeps its kind.
   herbal::Status error;
-  // Currency and Decimal values of the current state that a double rounds:
-  // the double, with the exact text (empty when two texts round alike).
-  std::unordered_map<double, std::u16string> exact;
+  // Currency and Decimal values of the current state that their double does
+  // not give back by rounding to their scale (kExactBelow): the double, with
+  // the exact value (a kNull cell when two values have the same double).
+  std::unordered_map<double, Cell> exact;
   // Rows the tables have offered SQLite since the connection opened (a
   // lookup offers the rows it narrowed to, a scan all): for tests and
   // benchmarks that check a plan's reach.
@@ -50,6 +55,11 @@ struct TableSource {
 };
 
 inline constexpr char kModuleName[] = "access_table";
+
+// A Currency or Decimal value whose digits (without the point) are below
+// this is exactly its double rounded to its scale: 2^50, so that the
+// double's error times 10^scale stays under a quarter of the last digit.
+inline constexpr double kExactBelow = 1125899906842624.0;
 
 // Registers the module on `db`; `source` must outlive the connection.
 herbal::Status RegisterAccessTables(sqlite3* db, TableSource* source);

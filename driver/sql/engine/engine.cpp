@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <cmath>
 #include <limits>
 #include <optional>
 
 #include "common/call_control.h"
 #include "common/unicode.h"
+#include "driver/core/value_decoder.h"
 #include "driver/sql/dialect/access_dialect.h"
 #include "driver/sql/dialect/access_tokenizer.h"
 #include "driver/sql/engine/access_table.h"
@@ -16,6 +19,7 @@
 #include "driver/sql/engine/errors.h"
 #include "driver/sql/engine/read_only.h"
 #include "driver/sql/engine/sqlite_handles.h"
+#include "driver/sql/functions/access_dates.h"
 #include "driver/sql/functions/access_functions.h"
 
 namespace herbal::driver::sql {
@@ -39,31 +43,6 @@ Status CheckText(std::u16string_view sql) {
     }
   }
   return Status::OK();
-}
-
-std::u16string NumberText(double value, bool single) {
-  char buffer[64];
-  auto [end, error] = single
-                          ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value))
-                          : std::to_chars(buffer, buffer + sizeof buffer, value);
-  if (error != std::errc()) return u"0";
-  return std::u16string(buffer, end);
-}
-
-std::u16string IntegerText(int64_t value) {
-  char buffer[32];
-  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::u16string(buffer, end);
-}
-
-std::u16string HexText(const std::string& bytes) {
-  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-  std::u16string out;
-  for (unsigned char c : bytes) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-  }
-  return out;
 }
 
 std::u16string_view Text16(const void* data, int bytes) {
@@ -146,9 +125,10 @@ class Connection {
   const TableSource& source() const { return source_; }
 
   // The exact text of a Currency or Decimal value the tables gave as `value`.
-  const std::u16string* ExactDecimal(double value) const {
+  const Cell* ExactDecimal(double value) const {
     auto it = source_.exact.find(value);
-    return it == source_.exact.end() || it->second.empty() ? nullptr : &it->second;
+    return it == source_.exact.end() || it->second.kind != ValueKind::kDecimal ? nullptr
+                                                                               : &it->second;
   }
 
   // Brings the declared tables up to the file's current state.
@@ -459,8 +439,10 @@ class StatementImpl : public PreparedStatement {
       for (size_t c = 0; c < columns.size(); ++c) {
         if (IsBytes(columns[c].type)) continue;
         for (size_t i = c; i < cells.size(); i += columns.size()) {
-          if (!cells[i].bytes.empty() && cells[i].text.empty()) {
-            cells[i].text = HexText(cells[i].bytes);
+          if (cells[i].kind == ValueKind::kBytes) {
+            cells[i].text = CellText(cells[i]);
+            cells[i].bytes.clear();
+            cells[i].kind = ValueKind::kText;
           }
         }
       }
@@ -547,8 +529,11 @@ class StatementImpl : public PreparedStatement {
     }
   }
 
+  // One value of the current row, typed by SQLite's storage class and the
+  // column it comes from (values.md in the plan explains the crossing).
   Cell Render(int column, const ColumnInfo* origin, ValueKinds* kinds) const {
     Cell cell;
+    const ColumnType type = origin ? origin->type : ColumnType::kText;
     switch (sqlite3_column_type(stmt_, column)) {
       case SQLITE_NULL:
         return cell;
@@ -558,18 +543,21 @@ class StatementImpl : public PreparedStatement {
         if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
           kinds->wide = true;
         }
-        cell.text = origin && origin->type == ColumnType::kBoolean ? (v != 0 ? u"1" : u"0")
-                                                                   : IntegerText(v);
+        cell.kind =
+            origin && type == ColumnType::kBoolean ? ValueKind::kBoolean : ValueKind::kInteger;
+        cell.integer = cell.kind == ValueKind::kBoolean ? (v != 0 ? 1 : 0) : v;
         break;
       }
       case SQLITE_FLOAT: {
         kinds->real = true;
         const double v = sqlite3_column_double(stmt_, column);
-        const std::u16string* exact = origin && (origin->type == ColumnType::kCurrency ||
-                                                 origin->type == ColumnType::kNumeric)
-                                          ? connection_->ExactDecimal(v)
-                                          : nullptr;
-        cell.text = exact ? *exact : NumberText(v, origin && origin->type == ColumnType::kSingle);
+        if (origin && (type == ColumnType::kCurrency || type == ColumnType::kNumeric)) {
+          cell = DecimalOf(v, type == ColumnType::kCurrency ? 4 : origin->scale);
+        } else {
+          cell.kind =
+              origin && type == ColumnType::kSingle ? ValueKind::kSingle : ValueKind::kDouble;
+          cell.real = v;
+        }
         break;
       }
       case SQLITE_TEXT: {
@@ -577,7 +565,16 @@ class StatementImpl : public PreparedStatement {
         cell.text = Text16(data, sqlite3_column_bytes16(stmt_, column));
         kinds->text = true;
         kinds->longest_text = std::max(kinds->longest_text, cell.text.size());
-        if (origin && IsBytes(origin->type)) cell.bytes = Utf16ToUtf8(cell.text);
+        cell.kind = ValueKind::kText;
+        if (origin && IsBytes(type)) {
+          cell.kind = ValueKind::kBytes;
+          cell.bytes = Utf16ToUtf8(cell.text);
+          cell.text.clear();
+        } else if (origin && type == ColumnType::kDateTime) {
+          TypedDate(&cell);
+        } else if (origin && type == ColumnType::kGuid) {
+          TypedGuid(&cell);
+        }
         break;
       }
       case SQLITE_BLOB: {
@@ -586,12 +583,67 @@ class StatementImpl : public PreparedStatement {
         cell.bytes.assign(static_cast<const char*>(data), static_cast<size_t>(size));
         kinds->blob = true;
         kinds->longest_blob = std::max(kinds->longest_blob, cell.bytes.size());
-        if (origin && !IsBytes(origin->type)) cell.text = HexText(cell.bytes);
+        cell.kind = ValueKind::kBytes;
         break;
       }
     }
     cell.is_null = false;
     return cell;
+  }
+
+  // A Currency or Decimal column's value: the table's exact value for its
+  // double when it kept one, else the double rounded to the scale when that
+  // is exact (access_table.h), else the double.
+  Cell DecimalOf(double v, int scale) const {
+    if (const Cell* exact = connection_->ExactDecimal(v)) return *exact;
+    Cell cell;
+    double power = 1;
+    for (int i = 0; i < scale && i < 18; ++i) power *= 10;
+    const double scaled = std::fabs(v) * power;
+    if (scale <= 18 && scaled < kExactBelow) {
+      cell.SetDecimal(v < 0, static_cast<unsigned __int128>(std::llround(scaled)), scale);
+      return cell;
+    }
+    cell.kind = ValueKind::kDouble;
+    cell.real = v;
+    return cell;
+  }
+
+  // A Date/Time column's text as its OLE date, when it reads back the same.
+  static void TypedDate(Cell* cell) {
+    const std::string text = Utf16ToUtf8(cell->text);
+    std::optional<AccessDateTime> date = ParseAccessDate(text);
+    if (!date || EngineDateText(*date) != text) return;
+    cell->kind = ValueKind::kDateTime;
+    cell->real = SerialFromDate(*date);
+    cell->text.clear();
+  }
+
+  // A GUID column's text '{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}' as its 16
+  // stored bytes, when it reads back the same.
+  static void TypedGuid(Cell* cell) {
+    const std::u16string& t = cell->text;
+    if (t.size() != 38 || t.front() != u'{' || t.back() != u'}') return;
+    std::string hex;
+    for (char16_t c : t.substr(1, 36)) {
+      if (c != u'-') hex += static_cast<char>(c < 128 ? c : '?');
+    }
+    if (hex.size() != 32) return;
+    uint8_t b[16];
+    for (size_t i = 0; i < 16; ++i) {
+      unsigned value = 0;
+      auto [end, error] = std::from_chars(hex.data() + 2 * i, hex.data() + 2 * i + 2, value, 16);
+      if (error != std::errc() || end != hex.data() + 2 * i + 2) return;
+      b[i] = static_cast<uint8_t>(value);
+    }
+    // As stored: the first three groups little-endian.
+    const uint8_t stored[16] = {b[3], b[2], b[1],  b[0],  b[5],  b[4],  b[7],  b[6],
+                                b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]};
+    std::string bytes(reinterpret_cast<const char*>(stored), 16);
+    if (GuidText(bytes) != t) return;
+    cell->kind = ValueKind::kGuid;
+    cell->bytes = std::move(bytes);
+    cell->text.clear();
   }
 
   std::shared_ptr<Connection> connection_;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/unicode.h"
+#include "driver/core/value_decoder.h"
 #include "driver/sql/engine/testing/result_rows.h"
 #include "jet/layout.h"
 #include "testing/fixture_database.h"
@@ -233,6 +234,43 @@ TEST_F(EngineTest, ResultColumnsAreTyped) {
   EXPECT_EQ((Rows{"5|37.5"}),
             Query(u"SELECT count(*), sum(N) * 1.5 FROM EH_QORVA_CONTENT WHERE N > 0"));
   EXPECT_EQ((Rows{"0.30000000000000004|3"}), Query(u"SELECT 0.1 + 0.2, 7 / 2"));
+}
+
+// Values cross from the file to the result typed: the kind each column's
+// value has in a result, and its text; Currency exact at both ends of its
+// range (the largest beyond what rounding a double gives back), Single as
+// Access shows it, dates and GUIDs as values.
+TEST_F(EngineTest, ValuesCrossTyped) {
+  Write({{"V", "C Currency; S Single; W Date/Time; B Yes/No; N Long; D Double",
+          "C,S,W,B,N,D\n"
+          "922337203685477.5807,0.1,2024-02-29 13:45:07,Yes,-7,2.5E-3\n"
+          "-0.0001,3.25,1899-12-30 00:00:00,No,2147483647,1e300\n"}});
+  ASSERT_TRUE(Open().ok());
+  std::unique_ptr<PreparedStatement> st;
+  ASSERT_TRUE(engine_->Prepare(u"SELECT C, S, W, B, N, D FROM V", &st).ok());
+  std::unique_ptr<ResultSet> rs;
+  ASSERT_TRUE(st->Execute({}, {}, &rs).ok());
+  ASSERT_EQ(rs->row_count(), 2u);
+  const ValueKind kinds[] = {ValueKind::kDecimal, ValueKind::kSingle,  ValueKind::kDateTime,
+                             ValueKind::kBoolean, ValueKind::kInteger, ValueKind::kDouble};
+  const char* texts[2][6] = {
+      {"922337203685477.5807", "0.1", "2024-02-29 13:45:07", "1", "-7", "0.0025"},
+      {"-0.0001", "3.25", "1899-12-30 00:00:00", "0", "2147483647", "1e+300"}};
+  for (size_t r = 0; r < 2; ++r) {
+    for (size_t c = 0; c < 6; ++c) {
+      SCOPED_TRACE(std::to_string(r) + "," + std::to_string(c));
+      EXPECT_EQ(rs->cell(r, c).kind, kinds[c]);
+      EXPECT_EQ(Utf16ToUtf8(CellText(rs->cell(r, c))), texts[r][c]);
+    }
+  }
+  DateParts when;
+  ASSERT_TRUE(OleDateParts(rs->cell(0, 2).real, &when));
+  EXPECT_EQ(when.year * 10000 + when.month * 100 + when.day, 20240229);
+  EXPECT_EQ(when.hour * 3600 + when.minute * 60 + when.second, 13 * 3600 + 45 * 60 + 7);
+  // A Single compares as the number it shows; lookups agree with a scan.
+  EXPECT_EQ((Rows{"0.1"}), Query(u"SELECT S FROM V WHERE S = 0.1"));
+  EXPECT_EQ((Rows{"0.1"}), Query(u"SELECT S FROM V WHERE +S = 0.1"));
+  EXPECT_EQ((Rows{"-0.0001"}), Query(u"SELECT C FROM V WHERE C < 0"));
 }
 
 TEST_F(EngineTest, ParametersAreValuesNeverSql) {
@@ -506,9 +544,9 @@ TEST_F(EngineTest, SeesTheFileAfterItChanged) {
   std::unique_ptr<ResultSet> after;
   ASSERT_TRUE(st->Execute({}, {}, &after).ok());
   EXPECT_EQ(2u, after->row_count());
-  EXPECT_EQ(u"new", after->cell(0, 0).text);
+  EXPECT_EQ(u"new", CellText(after->cell(0, 0)));
   EXPECT_EQ(1u, before->row_count());  // an earlier result stays as it was
-  EXPECT_EQ(u"old", before->cell(0, 0).text);
+  EXPECT_EQ(u"old", CellText(before->cell(0, 0)));
 
   // New columns and tables are there at once.
   Write({{"T", "A Text(10); B Long", "A,B\nx,1\n"}, {"U", "C Long", "C\n7\n"}});

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "common/unicode.h"
+#include "driver/core/value_decoder.h"
 #include "driver/sql/engine/engine.h"
 #include "testing/fixture_database.h"
 #include "testing/temp_dir.h"
@@ -57,7 +58,7 @@ std::string ReadT(Engine* db) {
   if (s.ok()) s = st->Execute({}, {}, &rs);
   if (!s.ok()) return "error: " + s.message();
   std::string rows;
-  for (size_t r = 0; r < rs->row_count(); ++r) rows += Utf16ToUtf8(rs->cell(r, 0).text) + "|";
+  for (size_t r = 0; r < rs->row_count(); ++r) rows += Utf16ToUtf8(CellText(rs->cell(r, 0))) + "|";
   return rows;
 }
 

@@ -9,6 +9,7 @@
 
 #include "common/unicode.h"
 #include "driver/core/database.h"
+#include "driver/core/value_decoder.h"
 
 namespace herbal::driver::sql::testing {
 
@@ -19,7 +20,7 @@ inline std::vector<std::string> ResultRows(const ResultSet& rs) {
     for (size_t c = 0; c < rs.columns().size(); ++c) {
       const Cell& cell = rs.cell(r, c);
       if (c > 0) line += '|';
-      line += cell.is_null ? std::string("<NULL>") : Utf16ToUtf8(cell.text);
+      line += cell.is_null ? std::string("<NULL>") : Utf16ToUtf8(CellText(cell));
     }
     rows.push_back(line);
   }
