@@ -276,13 +276,8 @@ herbal::Status ReadRelationships(driver::Database& db, std::vector<RelationshipC
     HERBAL_RETURN_IF_ERROR(data->EnsureColumns(wanted));
     auto text = [&](size_t row, size_t k) { return data->Value(row, wanted[k]).text; };
     auto number = [&](size_t row, size_t k) -> int64_t {
-      const std::u16string& v = data->Value(row, wanted[k]).text;
-      int64_t n = 0;
-      bool negative = !v.empty() && v[0] == u'-';
-      for (size_t i = negative ? 1 : 0; i < v.size() && v[i] >= u'0' && v[i] <= u'9'; ++i) {
-        n = n * 10 + (v[i] - u'0');
-      }
-      return negative ? -n : n;
+      const driver::Cell& v = data->Value(row, wanted[k]);
+      return v.kind == driver::ValueKind::kInteger ? v.integer : 0;
     };
     for (size_t row = 0; row < data->row_count(); ++row) {
       out->push_back({text(row, 0), text(row, 1), text(row, 2), text(row, 3), text(row, 4),
