@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "common/ascii.h"
 #include "driver/odbc/text.h"
@@ -199,6 +200,42 @@ herbal::Status CheckIniPair(const KeywordValue& pair) {
   return herbal::Status::OK();
 }
 
+// Takes an exclusive flock on `target` itself, waiting until `deadline`: the
+// file is opened (created empty, mode 0600, when missing; *created tells) and
+// locked, and the lock holds only while the path still names that file. A
+// holder before us renames its new file over it, so a lock won on a file that
+// is no longer there is given up and taken again on the new one.
+herbal::Status LockFile(const std::string& target, std::chrono::steady_clock::time_point deadline,
+                        Descriptor* lock, bool* created) {
+  for (;;) {
+    Descriptor file;
+    *created = false;
+    file.fd = ::open(target.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (file.fd >= 0) {
+      *created = true;
+    } else if (errno == EEXIST) {
+      file.fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (file.fd < 0) return Errno("cannot open", target);
+    while (::flock(file.fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) return Errno("cannot lock", target);
+      if (std::chrono::steady_clock::now() >= deadline) {
+        return herbal::Status::IOError("another program is changing " + target +
+                                       ": its lock is still held");
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    struct stat held {
+    }, named{};
+    if (::fstat(file.fd, &held) != 0) return Errno("cannot lock", target);
+    if (::stat(target.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino) {
+      std::swap(lock->fd, file.fd);
+      return herbal::Status::OK();
+    }
+  }
+}
+
 herbal::Status UpdateIniFile(const std::string& path, bool force_mode, mode_t mode,
                              int lock_wait_ms,
                              const std::function<herbal::Status(IniText*)>& edit) {
@@ -207,24 +244,26 @@ herbal::Status UpdateIniFile(const std::string& path, bool force_mode, mode_t mo
     target = real;
     std::free(real);
   }
-  const std::string lock_path = target + ".lock";
-  Descriptor lock;
-  lock.fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (lock.fd < 0) return Errno("cannot create the lock file", lock_path);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lock_wait_ms);
-  while (::flock(lock.fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK && errno != EINTR) return Errno("cannot lock", lock_path);
-    if (std::chrono::steady_clock::now() >= deadline) {
-      return herbal::Status::IOError("another program is changing " + target + ": its lock " +
-                                     lock_path + " is still held");
+  Descriptor lock;
+  bool created = false;
+  HERBAL_RETURN_IF_ERROR(LockFile(target, deadline, &lock, &created));
+  // The empty file made to hold the lock goes again when nothing is written.
+  bool written = false;
+  struct RemoveUnwritten {
+    const std::string& path;
+    const bool& created;
+    const bool& written;
+    ~RemoveUnwritten() {
+      if (created && !written) ::unlink(path.c_str());
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  } remove_unwritten{target, created, written};
 
   std::string old_text;
   struct stat old {};
   bool exists = false;
   HERBAL_RETURN_IF_ERROR(ReadAll(target, &old_text, &old, &exists));
+  exists = exists && !created;
   IniText ini(old_text);
   HERBAL_RETURN_IF_ERROR(edit(&ini));
   const std::string text = ini.text();
@@ -250,6 +289,7 @@ herbal::Status UpdateIniFile(const std::string& path, bool force_mode, mode_t mo
   }
   out.fd = -1;
   if (::rename(temp.c_str(), target.c_str()) != 0) return fail(Errno("cannot replace", target));
+  written = true;
   return herbal::Status::OK();
 }
 

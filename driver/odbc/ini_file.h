@@ -67,9 +67,10 @@ class IniText {
 // message names the keyword, never the value.
 herbal::Status CheckIniPair(const KeywordValue& pair);
 
-// Under an exclusive advisory lock (flock) on "<file>.lock" beside the file
-// (waiting at most `lock_wait_ms`), reads `path` (a missing file reads as
-// empty), lets `edit` change the text and, when it returns OK, writes the
+// Under an exclusive advisory lock (flock) on the file itself (waiting at
+// most `lock_wait_ms`; a missing file is created empty to hold it, and
+// removed again when nothing is written), reads `path` (a missing file reads
+// as empty), lets `edit` change the text and, when it returns OK, writes the
 // result to a temporary file beside it and renames that over `path`. A
 // symbolic link is followed and stays a link. The new file gets `mode` when
 // `force_mode` is set, else the old file's mode (0644 for a new file); as

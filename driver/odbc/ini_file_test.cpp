@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 namespace herbal::odbc {
 namespace {
@@ -148,8 +150,50 @@ TEST_F(IniFileTest, ModeIsForcedOrKept) {
   ASSERT_TRUE(UpdateIniFile(path_, true, 0600, 1000, add).ok());
   EXPECT_EQ(Mode(path_), 0600u);
   EXPECT_EQ(Read(path_), "[S]\nPWD=p\n");
-  // Only the file and its lock remain: no temporary file is left behind.
-  EXPECT_EQ(Names(), (std::vector<std::string>{"odbc.ini", "odbc.ini.lock"}));
+  // Only the file remains: no lock file, no temporary file.
+  EXPECT_EQ(Names(), (std::vector<std::string>{"odbc.ini"}));
+}
+
+// The lock is the file's own, and a writer renames a new file over it: those
+// waiting for the old one take the lock again on the new one, so that
+// writers at once keep each other's sections. A failed edit of a missing
+// file leaves no file behind.
+TEST_F(IniFileTest, WritersAtOnceKeepEachOthersSectionsAndLeaveNoLockFile) {
+  herbal::Status refused = UpdateIniFile(
+      path_, true, 0600, 1000, [](IniText*) { return herbal::Status::InvalidArgument("no"); });
+  EXPECT_EQ(refused.message(), "no");
+  EXPECT_TRUE(Names().empty());
+
+  constexpr int kWriters = 8, kSectionsEach = 15;
+  auto SectionName = [](int writer, int i) {
+    std::string name(1, 'W');
+    name.append(std::to_string(writer)).append(1, '_').append(std::to_string(i));
+    return name;
+  };
+  std::vector<std::thread> writers;
+  std::atomic<int> failures{0};
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&, w] {
+      for (int i = 0; i < kSectionsEach; ++i) {
+        const std::string name = SectionName(w, i);
+        herbal::Status s = UpdateIniFile(path_, true, 0600, 10000, [&](IniText* ini) {
+          ini->ReplaceSection(name, {{"k", "v"}});
+          return herbal::Status::OK();
+        });
+        if (!s.ok()) ++failures;
+      }
+    });
+  }
+  for (std::thread& t : writers) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  const std::string text = Read(path_);
+  for (int w = 0; w < kWriters; ++w) {
+    for (int i = 0; i < kSectionsEach; ++i) {
+      const std::string header = '[' + SectionName(w, i) + "]\n";
+      EXPECT_NE(text.find(header), std::string::npos) << header;
+    }
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"odbc.ini"}));
 }
 
 TEST_F(IniFileTest, ALinkStaysALinkAndAFailedEditChangesNothing) {
@@ -172,8 +216,8 @@ TEST_F(IniFileTest, ALinkStaysALinkAndAFailedEditChangesNothing) {
 }
 
 TEST_F(IniFileTest, AHeldLockIsWaitedForThenReported) {
-  const std::string lock = path_ + ".lock";
-  int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+  std::ofstream(path_) << "[Keep]\nk=1\n";
+  int fd = ::open(path_.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
   // flock locks belong to the open file, so another open in this process
