@@ -1,18 +1,28 @@
 #!/usr/bin/env bash
 # Builds the Debian packages of a built tree with CPack and checks them: the
 # menu entry (desktop-file-validate), the AppStream data (appstreamcli, no
-# network), lintian (no error), and the layout of each package
-# (dpkg-deb --contents): driver in the multiarch odbc folder, the program and
-# its database side by side under /usr/lib/qorva with the command on PATH,
-# icons at every size, man pages, maintainer scripts of the driver.
+# network), lintian --pedantic (no error, no warning, no pedantic tag), and
+# the layout of each package (dpkg-deb --contents): driver in the multiarch
+# odbc folder, the program in /usr/lib/qorva with the command on PATH, its
+# database in /usr/share/qorva and its settings the conffile
+# /etc/qorva/Project1.ini, both reached by links beside the executable, no
+# link pointing at nothing, icons at every size, man pages, maintainer
+# scripts of the driver.
 #
-#   scripts/check-packages.sh <build-dir> [<out-dir>]
+#   scripts/check-packages.sh [--release] <build-dir> [<out-dir>]
 #
-# The packages land in <out-dir> (default <build-dir>/packages). Exits 1 and
-# names every failed check.
+# --release: the tree was built with Debian's flags (scripts/package.sh), so
+# lintian's hardening and stripping findings fail too. The packages land in
+# <out-dir> (default <build-dir>/packages). Exits 1 and names every failed
+# check.
 set -euo pipefail
+release=0
+if [ "${1:-}" = --release ]; then
+  release=1
+  shift
+fi
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-  echo "usage: $0 <build-dir> [<out-dir>]" >&2
+  echo "usage: $0 [--release] <build-dir> [<out-dir>]" >&2
   exit 2
 fi
 build=$(cd "$1" && pwd)
@@ -64,7 +74,9 @@ link_target() {
 expect "$driver" "usr/lib/$multiarch/odbc/libherbalaccessodbc.so" f
 expect "$driver" "usr/share/odbc-herbal-access/odbcinst.ini" f
 expect "$program" usr/lib/qorva/Project1 x
-expect "$program" usr/lib/qorva/TR_QORVA.mdb f
+expect "$program" usr/share/qorva/TR_QORVA.mdb f
+expect "$program" usr/lib/qorva/TR_QORVA.mdb l
+expect "$program" etc/qorva/Project1.ini f
 expect "$program" usr/bin/qorva l
 expect "$program" usr/lib/qorva/Project1.ini l
 expect "$program" usr/share/applications/example.tavrel.qorva.desktop f
@@ -81,6 +93,22 @@ for pair in "$driver:odbc-herbal-access" "$program:qorva" "$writer:mdbwrite"; do
 done
 [ "$(link_target "$program" usr/bin/qorva)" = ../lib/qorva/Project1 ] ||
   fail "/usr/bin/qorva does not point at ../lib/qorva/Project1"
+[ "$(link_target "$program" usr/lib/qorva/TR_QORVA.mdb)" = ../../share/qorva/TR_QORVA.mdb ] ||
+  fail "/usr/lib/qorva/TR_QORVA.mdb does not point at ../../share/qorva/TR_QORVA.mdb"
+[ "$(link_target "$program" usr/lib/qorva/Project1.ini)" = /etc/qorva/Project1.ini ] ||
+  fail "/usr/lib/qorva/Project1.ini does not point at /etc/qorva/Project1.ini"
+# Every link of a package points at a file of that package.
+for deb in "$driver" "$program" "$writer"; do
+  contents=$(dpkg-deb --contents "$deb" | awk '{ print $6 }' | sed 's|^\./|/|')
+  while read -r path target; do
+    case "$target" in
+      /*) resolved=$target ;;
+      *) resolved=$(realpath -m "$(dirname "$path")/$target") ;;
+    esac
+    grep -qxF "$resolved" <<<"$contents" ||
+      fail "$path in $(basename "$deb") points at $target, which it does not ship"
+  done < <(dpkg-deb --contents "$deb" | awk '$1 ~ /^l/ { sub(/^\./, "", $6); print $6, $8 }')
+done
 # Nothing of one package lies in another's place.
 if dpkg-deb --contents "$program" | awk '{ print $6 }' | grep -q -e '/odbc/' -e 'bin/mdbwrite'; then
   fail "qorva holds files of the driver or the writer"
@@ -95,6 +123,7 @@ depends=$(dpkg-deb -f "$program" Depends)
 control=$(mktemp -d)
 trap 'rm -rf "$control"' EXIT
 dpkg-deb -e "$driver" "$control/driver"
+dpkg-deb -e "$program" "$control/program"
 for script in postinst prerm; do
   [ -x "$control/driver/$script" ] || fail "the driver has no executable $script"
 done
@@ -118,11 +147,24 @@ for page in "$control"/root/usr/share/man/man1/{qorva,mdbwrite}.1.gz; do
   [ -z "$warnings" ] || fail "man page $(basename "$page"): $warnings"
 done
 
-# lintian: errors fail; warnings are printed.
-lintian_out=$(lintian --pedantic --tag-display-limit 0 "$driver" "$program" "$writer" 2>&1 |
-  grep -v '^running with root privileges' || true)
+# The settings file is a conffile, commented out as shipped.
+[ "$(cat "$control/program/conffiles" 2>/dev/null)" = /etc/qorva/Project1.ini ] ||
+  fail "qorva's conffiles do not list /etc/qorva/Project1.ini alone"
+if grep -Ev '^[[:space:]]*(;|#|\[|$)' "$control/root/etc/qorva/Project1.ini"; then
+  fail "/etc/qorva/Project1.ini sets a key as shipped"
+fi
+
+# lintian --pedantic: errors, warnings and pedantic tags fail; of the
+# informational tags, those of hardening and stripping fail a release build
+# (spelling-error-in-binary, found in text the compiler packs together, is
+# printed only).
+lintian_out=$(lintian --pedantic --display-info --tag-display-limit 0 \
+  "$driver" "$program" "$writer" 2>&1 | grep -v '^running with root privileges' || true)
 [ -z "$lintian_out" ] || echo "$lintian_out"
-if grep -q '^E:' <<<"$lintian_out"; then fail "lintian reports errors"; fi
+if grep -q '^[EWP]:' <<<"$lintian_out"; then fail "lintian reports errors, warnings or pedantic tags"; fi
+if [ $release -eq 1 ] && grep -qE '^I: [^ ]+: (hardening-|binary-has-unneeded-section)' <<<"$lintian_out"; then
+  fail "lintian finds the binaries not hardened or not stripped"
+fi
 
 if [ $failures -ne 0 ]; then
   echo "check-packages: $failures check(s) failed" >&2

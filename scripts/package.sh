@@ -3,8 +3,9 @@
 # build-package/ of only what the packages ship (program, driver, writer,
 # database, icons, man pages) with Debian's flags as dpkg-buildflags gives
 # them (hardening included: fortified functions, bindnow), the packages
-# checked by scripts/check-packages.sh, and the screenshot the AppStream data
-# names. Everything lands in out/:
+# checked by scripts/check-packages.sh and installed, used and removed in a
+# throw-away root by scripts/check-install.sh, and the screenshot the
+# AppStream data names. Everything lands in out/:
 #   odbc-herbal-access_<version>_<arch>.deb   the Access ODBC driver
 #   qorva_<version>_<arch>.deb                the program and its database
 #   mdbwrite_<version>_<arch>.deb             the database writer
@@ -37,7 +38,12 @@ if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=cc
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DHERBAL_STRICT=OFF \
   -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON "${launcher[@]}" >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target herbal_shipped
-bash scripts/check-packages.sh "$dir" "$out"
+bash scripts/check-packages.sh --release "$dir" "$out"
+# Installed into a throw-away root, used, removed and purged (needs root;
+# skipped without it unless CI=true).
+installed=0
+bash scripts/check-install.sh "$out" || installed=$?
+[ $installed -eq 0 ] || [ $installed -eq 77 ] || exit 1
 if [ $screenshot -eq 1 ]; then
   version=$(sed -n 's/^project([^)]* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
   bash scripts/take-screenshot.sh "$dir" "$out/screenshot-$version.png"

@@ -20,6 +20,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/sys"
 export HOME=$work/home ODBCSYSINI=$work/sys ODBCINI=$work/home/.odbc.ini
+export QT_QPA_PLATFORM=xcb  # the test command runs everything else offscreen
 bash "$here/register-driver.sh" "$build" >/dev/null
 
 # One try: openbox first, the program only once openbox manages the screen
