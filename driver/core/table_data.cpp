@@ -5,6 +5,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "common/call_control.h"
 #include "driver/core/row_reader.h"
 #include "driver/core/table_definition.h"
 #include "jet/coding.h"
@@ -79,6 +80,7 @@ Status TableData::WalkRows(const RowVisitor& found) {
   PageRuns runs(file_, data_pages_);
   std::string_view page;
   for (uint32_t page_no : data_pages_) {
+    if (ShouldStopCall()) return Status::Timeout(kCallStoppedMessage);
     HERBAL_RETURN_IF_ERROR(runs.Get(page_no, &page));
     HERBAL_RETURN_IF_ERROR(CheckDataPage(def_, page_no, page));
     uint16_t count = 0;
@@ -198,6 +200,7 @@ Status TableData::EnsureColumns(const std::vector<size_t>& columns) {
     PageRuns runs(file_, data_pages_);
     std::string_view page;
     for (const RowRef& ref : rows_) {
+      if (ShouldStopCall()) return Status::Timeout(kCallStoppedMessage);
       HERBAL_RETURN_IF_ERROR(runs.Get(ref.page, &page));
       RowSpan span;
       HERBAL_RETURN_IF_ERROR(FindRow(layout, page, ref.page, ref.row, &span));

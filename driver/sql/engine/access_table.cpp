@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <new>
 #include <numeric>
 #include <optional>
 #include <unordered_map>
@@ -836,19 +837,36 @@ int Update(sqlite3_vtab* vtab, int, sqlite3_value**, sqlite3_int64*) {
   return SQLITE_READONLY;
 }
 
+// A method as SQLite calls it: an exception never unwinds through SQLite,
+// it becomes SQLITE_NOMEM (out of memory) or SQLITE_ERROR.
+template <auto Method>
+struct Guarded;
+template <typename... Args, int (*Method)(Args...)>
+struct Guarded<Method> {
+  static int Call(Args... args) noexcept {
+    try {
+      return Method(args...);
+    } catch (const std::bad_alloc&) {
+      return SQLITE_NOMEM;
+    } catch (...) {
+      return SQLITE_ERROR;
+    }
+  }
+};
+
 const sqlite3_module kModule = {
     /* iVersion */ 1,
-    /* xCreate */ Connect,
-    /* xConnect */ Connect,
-    /* xBestIndex */ BestIndex,
+    /* xCreate */ Guarded<Connect>::Call,
+    /* xConnect */ Guarded<Connect>::Call,
+    /* xBestIndex */ Guarded<BestIndex>::Call,
     /* xDisconnect */ Disconnect,
     /* xDestroy */ Disconnect,
-    /* xOpen */ Open,
+    /* xOpen */ Guarded<Open>::Call,
     /* xClose */ Close,
-    /* xFilter */ Filter,
+    /* xFilter */ Guarded<Filter>::Call,
     /* xNext */ Next,
     /* xEof */ Eof,
-    /* xColumn */ Column,
+    /* xColumn */ Guarded<Column>::Call,
     /* xRowid */ Rowid,
     /* xUpdate */ Update,
     /* xBegin */ nullptr,
