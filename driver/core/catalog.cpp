@@ -46,9 +46,10 @@ void SetResultTypes(std::string_view props, TableDef* def) {
 
 }  // namespace
 
-Status ReadCatalog(const JetFile& file, const TextDecoder& text,
-                   std::vector<CatalogTable>* tables) {
+Status ReadCatalog(const JetFile& file, const TextDecoder& text, std::vector<CatalogTable>* tables,
+                   std::vector<CatalogObject>* others) {
   tables->clear();
+  if (others != nullptr) others->clear();
   TableDef objects;
   Status s = ReadTableDef(file, text, jet::kCatalogTdefPage, &objects);
   if (!s.ok()) {
@@ -60,6 +61,10 @@ Status ReadCatalog(const JetFile& file, const TextDecoder& text,
   const int type_col = FindColumn(objects, u"Type");
   const int flags_col = FindColumn(objects, u"Flags");
   const int props_col = FindColumn(objects, u"LvProp");
+  // Where a link leads (absent from catalogs of files with no links).
+  const int database_col = FindColumn(objects, u"Database");
+  const int foreign_col = FindColumn(objects, u"ForeignName");
+  const int connect_col = FindColumn(objects, u"Connect");
   if (id_col < 0 || name_col < 0 || type_col < 0 || flags_col < 0 || props_col < 0) {
     return Status::InvalidArgument(
         "not an Access file: the catalog lacks one of the columns Id, Name, Type, Flags, LvProp");
@@ -121,6 +126,28 @@ Status ReadCatalog(const JetFile& file, const TextDecoder& text,
         HERBAL_RETURN_IF_ERROR(CheckPropertyBlock(props.bytes, Utf16ToUtf8(name.text)));
       }
       if (type.is_null || id.is_null) continue;
+      const int64_t object_type = IntegerOf(type) & jet::kObjectTypeMask;
+      if (others != nullptr &&
+          (object_type == jet::kObjectTypeQuery || object_type == jet::kObjectTypeAccessLink ||
+           object_type == jet::kObjectTypeOdbcLink)) {
+        CatalogObject o;
+        o.kind = object_type == jet::kObjectTypeQuery        ? CatalogObject::Kind::kQuery
+                 : object_type == jet::kObjectTypeAccessLink ? CatalogObject::Kind::kAccessLink
+                                                             : CatalogObject::Kind::kOdbcLink;
+        o.name = name.text;
+        o.id = static_cast<uint32_t>(IntegerOf(id));
+        o.flags = flags.is_null ? 0 : static_cast<uint32_t>(IntegerOf(flags));
+        Cell cell;
+        for (auto [col, out] :
+             {std::pair{database_col, &o.database}, std::pair{foreign_col, &o.foreign_name},
+              std::pair{connect_col, &o.connect}}) {
+          if (col < 0) continue;
+          HERBAL_RETURN_IF_ERROR(values.Decode(objects.columns[col], page, fields[col], &cell));
+          *out = cell.is_null ? std::u16string() : cell.text;
+        }
+        others->push_back(std::move(o));
+        continue;
+      }
       if (IntegerOf(type) != jet::kObjectTypeTable) continue;
       CatalogTable t;
       const uint32_t object_id = static_cast<uint32_t>(IntegerOf(id));

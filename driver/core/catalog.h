@@ -22,10 +22,26 @@ struct CatalogTable {
   uint32_t flags = 0;
 };
 
+// A catalog entry that is not a table of this file: a saved query, or a
+// table linked from another Access file or from an ODBC data source.
+struct CatalogObject {
+  enum class Kind { kQuery, kAccessLink, kOdbcLink };
+  Kind kind = Kind::kQuery;
+  std::u16string name;
+  uint32_t id = 0;  // MSysObjects.Id (MSysQueries.ObjectId of a query)
+  uint32_t flags = 0;
+  std::u16string database;      // a link: the file as the link names it
+  std::u16string foreign_name;  // a link: the table's name there
+  std::u16string connect;       // a link: its connection string (";DATABASE=..." or "ODBC;...")
+};
+
 // Reads the catalog. InvalidArgument "not an Access file: ..." when page 2 is
 // no catalog; Corruption "damaged Access file: ..." naming the page otherwise.
+// `objects` (optional) receives the queries and linked tables, in catalog
+// order.
 herbal::Status ReadCatalog(const JetFile& file, const jet::TextDecoder& text,
-                           std::vector<CatalogTable>* tables);
+                           std::vector<CatalogTable>* tables,
+                           std::vector<CatalogObject>* objects = nullptr);
 
 }  // namespace herbal::driver
 

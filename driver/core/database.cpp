@@ -5,7 +5,10 @@
 #include <memory>
 
 #include "common/unicode.h"
+#include "driver/core/linked_tables.h"
+#include "driver/core/saved_queries.h"
 #include "driver/core/snapshot.h"
+#include "jet/names.h"
 
 namespace herbal::driver {
 
@@ -33,6 +36,9 @@ class DatabaseImpl : public Database {
       status = Snapshot::Load(options_, &s, &changed_while_read);
       if (status.ok()) {
         snapshot_ = std::move(s);
+        links_ = std::make_unique<LinkedTables>();
+        links_->Resolve(snapshot_->objects(), options_);
+        queries_read_ = false;
         ++generation_;
         return Status::OK();
       }
@@ -50,6 +56,7 @@ class DatabaseImpl : public Database {
     HERBAL_RETURN_IF_ERROR(StatFile(options_.path, &now));
     if (snapshot_ && now == snapshot_->file().identity()) return Status::OK();
     snapshot_.reset();
+    links_.reset();
     return Load();
   }
 
@@ -57,14 +64,22 @@ class DatabaseImpl : public Database {
     HERBAL_RETURN_IF_ERROR(Refresh());
     out->clear();
     for (const CatalogTable& t : snapshot_->catalog()) out->push_back({t.def.name, t.def.system});
+    for (const LinkedTables::Link& l : links_->links()) {
+      if (l.info.readable) out->push_back(l.schema.table);
+    }
     return Status::OK();
   }
 
   Status ListColumns(std::u16string_view table, std::vector<ColumnInfo>* out) override {
     HERBAL_RETURN_IF_ERROR(Refresh());
     size_t index;
-    HERBAL_RETURN_IF_ERROR(snapshot_->FindTable(table, &index));
     out->clear();
+    for (const LinkedTables::Link& l : links_->links()) {
+      if (!l.info.readable || !jet::SameName(l.info.name, table)) continue;
+      *out = l.schema.columns;
+      return Status::OK();
+    }
+    HERBAL_RETURN_IF_ERROR(snapshot_->FindTable(table, &index));
     for (const ColumnDef& c : snapshot_->catalog()[index].def.columns) {
       out->push_back(DescribeColumn(c));
     }
@@ -110,13 +125,50 @@ class DatabaseImpl : public Database {
       for (const ColumnDef& c : t.def.columns) schema.columns.push_back(DescribeColumn(c));
       out->push_back(std::move(schema));
     }
+    for (const LinkedTables::Link& l : links_->links()) {
+      if (l.info.readable) out->push_back(l.schema);
+    }
   }
 
   Status Rows(size_t index, TableData** out) override {
-    if (snapshot_ == nullptr || index >= snapshot_->catalog().size()) {
-      return Status::UnknownTable("no such table: number " + std::to_string(index));
+    if (snapshot_ != nullptr && index < snapshot_->catalog().size()) {
+      return snapshot_->Table(index, out);
     }
-    return snapshot_->Table(index, out);
+    // Then the readable links, in the order Tables() lists them.
+    size_t k = snapshot_ == nullptr ? 0 : snapshot_->catalog().size();
+    for (const LinkedTables::Link& l : snapshot_ == nullptr ? kNoLinks : links_->links()) {
+      if (!l.info.readable) continue;
+      if (k++ == index) return l.database->Rows(l.index, out);
+    }
+    return Status::UnknownTable("no such table: number " + std::to_string(index));
+  }
+
+  Status Queries(std::vector<SavedQuery>* out) override {
+    if (snapshot_ == nullptr) {
+      out->clear();
+      return Status::OK();
+    }
+    if (!queries_read_) {
+      queries_status_ = ReadSavedQueries(snapshot_.get(), snapshot_->objects(), &queries_);
+      queries_read_ = true;
+    }
+    HERBAL_RETURN_IF_ERROR(queries_status_);
+    *out = queries_;
+    return Status::OK();
+  }
+
+  void Links(std::vector<LinkInfo>* out) const override {
+    out->clear();
+    if (links_ == nullptr) return;
+    for (const LinkedTables::Link& l : links_->links()) out->push_back(l.info);
+  }
+
+  Status Unavailable(std::u16string_view name) const override {
+    if (links_ == nullptr) return Status::OK();
+    for (const LinkedTables::Link& l : links_->links()) {
+      if (!l.info.readable && jet::SameName(l.info.name, name)) return l.why;
+    }
+    return Status::OK();
   }
 
   const Collation& collation() const override { return snapshot_->collation(); }
@@ -124,7 +176,12 @@ class DatabaseImpl : public Database {
  private:
   OpenOptions options_;
   std::unique_ptr<Snapshot> snapshot_;
+  std::unique_ptr<LinkedTables> links_;  // of snapshot_
+  bool queries_read_ = false;
+  Status queries_status_;
+  std::vector<SavedQuery> queries_;
   uint64_t generation_ = 0;
+  static inline const std::vector<LinkedTables::Link> kNoLinks;
 };
 
 }  // namespace

@@ -168,10 +168,41 @@ class ResultSet {
   virtual const Cell& cell(size_t row, size_t column) const = 0;
 };
 
+// One row of MSysQueries: a part of a saved query's definition.
+struct QueryRow {
+  int attribute = 0;     // what the row states (a column, a table, a join, ...)
+  int flag = 0;          // 0 when NULL
+  std::u16string name1;  // empty when NULL
+  std::u16string name2;
+  std::u16string expression;
+  bool operator==(const QueryRow&) const = default;
+};
+
+// A saved query: its name and its MSysQueries rows, ordered by attribute
+// (rows of one attribute in their stored order).
+struct SavedQuery {
+  std::u16string name;
+  std::vector<QueryRow> rows;
+  bool operator==(const SavedQuery&) const = default;
+};
+
+// A table of the catalog that lives elsewhere: in another Access file or an
+// ODBC data source.
+struct LinkInfo {
+  std::u16string name;
+  bool odbc = false;
+  // Another Access file as the link names it, or the ODBC connection string
+  // with its PWD and UID values left out.
+  std::u16string target;
+  std::u16string foreign_name;  // the table's name there
+  bool readable = false;        // an Access link whose file was found and opened
+};
+
 struct OpenOptions {
   std::string path;            // file system path, bytes as given
   std::u16string password;     // empty = none given
   int code_page_override = 0;  // Jet 3 text: 0 = the code page of the header
+  int link_depth = 0;          // files opened to follow links (a file linking back is not followed)
 };
 
 // An open Access file. Never writes to it. A query run after the file has
@@ -208,6 +239,17 @@ class Database {
   virtual void Tables(std::vector<TableSchema>* out) const = 0;
   virtual herbal::Status Rows(size_t index, TableData** out) = 0;
   virtual const Collation& collation() const = 0;
+
+  // The saved queries of the current state, in catalog order; their rows
+  // are read from MSysQueries on first use (Corruption when it is damaged).
+  virtual herbal::Status Queries(std::vector<SavedQuery>* out) = 0;
+  // The current state's linked tables, in catalog order. A readable Access
+  // link is also one of Tables() (and of ListTables), under the link's name.
+  virtual void Links(std::vector<LinkInfo>* out) const = 0;
+  // Why the linked table named `name` cannot be read (NotFound naming the
+  // files looked for, NotSupported for an ODBC link, the linked file's own
+  // error); OK when no unreadable link has that name.
+  virtual herbal::Status Unavailable(std::u16string_view name) const = 0;
 };
 
 }  // namespace herbal::driver

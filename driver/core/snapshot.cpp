@@ -69,7 +69,7 @@ Status Snapshot::LoadOpenFile(const OpenOptions& options) {
   complex_ = std::make_unique<ComplexColumns>(this);
   values_->set_complex_values(complex_.get());
   // Every structure libmdb's catalog reader trusts is checked here first...
-  HERBAL_RETURN_IF_ERROR(ReadCatalog(*file_, *text_, &catalog_));
+  HERBAL_RETURN_IF_ERROR(ReadCatalog(*file_, *text_, &catalog_, &objects_));
 
   // ...and libmdb reads the very file checked: the open one, not the path,
   // which may name another file by now. A file encrypted with an Office

@@ -36,6 +36,8 @@ class Snapshot {
   const JetFile& file() const { return *file_; }
   const Collation& collation() const { return *collation_; }
   const std::vector<CatalogTable>& catalog() const { return catalog_; }
+  // The catalog's saved queries and linked tables.
+  const std::vector<CatalogObject>& objects() const { return objects_; }
 
   // The catalog index of the table named `name` (without regard to case), or
   // UnknownTable "no such table: NAME".
@@ -55,6 +57,7 @@ class Snapshot {
   std::unique_ptr<ValueDecoder> values_;
   std::unique_ptr<ComplexColumns> complex_;
   std::vector<CatalogTable> catalog_;
+  std::vector<CatalogObject> objects_;
   struct Libmdb;  // libmdb's handle on the file
   std::unique_ptr<Libmdb> mdb_;
   std::map<size_t, std::unique_ptr<TableData>> tables_;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "driver/core/table_data.h"
 #include "driver/core/value_decoder.h"
 #include "driver/sql/engine/engine.h"
+#include "driver/sql/engine/saved_query_sql.h"
 #include "testing/fixture_database.h"
 #include "testing/run_command.h"
 #include "testing/temp_dir.h"
@@ -602,6 +604,68 @@ TEST(AccessSamples, EveryTableOfEveryFileReads) {
       if (s.ok()) s = st->Execute({}, {}, &rs);
       EXPECT_TRUE(s.ok()) << f.file << " " << Utf16ToUtf8(t.name) << ": " << s.ToString();
     }
+  }
+}
+
+// The saved queries' definitions read back as the SQL Jackcess' QueryTest
+// expects of this file (its lines joined with Access's "\r\n"; parameter
+// names bracketed where they hold a blank).
+TEST(AccessSamples, SavedQueriesReadBackAsTheirSql) {
+  HERBAL_REQUIRE_ACCESS_SAMPLES("queryTestV2007.accdb");
+  auto db = OpenSample("queryTestV2007.accdb");
+  ASSERT_TRUE(db);
+  auto lines = [](std::initializer_list<const char*> l) {
+    std::string out;
+    for (const char* s : l) out += (out.empty() ? "" : "\r\n") + std::string(s);
+    return out;
+  };
+  std::map<std::string, std::string> expected = {
+      {"SelectQuery",
+       lines({"SELECT DISTINCT Table1.*, Table2.col1, Table2.col2, Table3.col3",
+              "FROM (Table1 LEFT JOIN Table3 ON Table1.col1 = Table3.col1) INNER JOIN Table2 ON "
+              "(Table3.col1 = Table2.col2) AND (Table3.col1 = Table2.col1)",
+              "WHERE (((Table2.col2)=\"foo\" Or (Table2.col2) In (\"buzz\",\"bazz\")))",
+              "ORDER BY Table2.col1;"})},
+      {"DeleteQuery", lines({"DELETE Table1.col1, Table1.col2, Table1.col3", "FROM Table1",
+                             "WHERE (((Table1.col1)>\"blah\"));"})},
+      {"AppendQuery",
+       lines({"INSERT INTO Table3 (col2, col2, col3)",
+              "SELECT [Table1].[col2], [Table2].[col2], [Table2].[col3]",
+              "FROM Table3, Table1 INNER JOIN Table2 ON [Table1].[col1]=[Table2].[col1];"})},
+      {"UpdateQuery",
+       lines({"PARAMETERS [User Name] Text;", "UPDATE Table1",
+              "SET Table1.col1 = \"foo\", Table1.col2 = [Table2].[col3], [Table2].[col1] = [User "
+              "Name]",
+              "WHERE ((([Table2].[col1]) Is Not Null));"})},
+      {"MakeTableQuery",
+       lines({"SELECT Max(Table2.col1) AS MaxOfcol1, Table2.col2, Table3.col2 INTO Table4",
+              "FROM (Table2 INNER JOIN Table1 ON Table2.col1 = Table1.col2) RIGHT JOIN Table3 ON "
+              "Table1.col2 = Table3.col3",
+              "GROUP BY Table2.col2, Table3.col2",
+              "HAVING (((Max(Table2.col1))=\"buzz\") AND ((Table2.col2)<>\"blah\"));"})},
+      {"CrosstabQuery",
+       lines({"TRANSFORM Count([Table2].[col2]) AS CountOfcol2",
+              "SELECT Table2_1.col1, [Table2].[col3], Avg(Table2_1.col2) AS AvgOfcol2",
+              "FROM (Table1 INNER JOIN Table2 ON [Table1].[col1]=[Table2].[col1]) INNER JOIN "
+              "Table2 AS Table2_1 ON [Table2].[col1]=Table2_1.col3",
+              "WHERE ((([Table1].[col1])>\"10\") And ((Table2_1.col1) Is Not Null) And "
+              "((Avg(Table2_1.col2))>\"10\"))",
+              "GROUP BY Table2_1.col1, [Table2].[col3]", "ORDER BY [Table2].[col3]",
+              "PIVOT [Table1].[col1];"})},
+      {"UnionQuery",
+       lines({"Select Table1.col1, Table1.col2", "where Table1.col1 = \"foo\"", "UNION",
+              "Select Table2.col1, Table2.col2", "UNION ALL Select Table3.col1, Table3.col2",
+              "where Table3.col3 > \"blah\";"})},
+      {"PassthroughQuery", "ALTER TABLE Table4 DROP COLUMN col5;"},
+      {"DataDefinitionQuery", "CREATE TABLE Table5 (col1 CHAR, col2 CHAR);"},
+  };
+  std::vector<SavedQuery> queries;
+  ASSERT_TRUE(db->file().Queries(&queries).ok());
+  ASSERT_EQ(expected.size(), queries.size());
+  for (const SavedQuery& q : queries) {
+    QueryText text;
+    ASSERT_TRUE(SavedQuerySql(q, &text).ok()) << Utf16ToUtf8(q.name);
+    EXPECT_EQ(expected[Utf16ToUtf8(q.name)], Utf16ToUtf8(text.sql)) << Utf16ToUtf8(q.name);
   }
 }
 
