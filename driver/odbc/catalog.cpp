@@ -1,12 +1,14 @@
 #include "driver/odbc/catalog.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "common/ascii.h"
 #include "driver/core/table_data.h"
 #include "driver/odbc/memory_result_set.h"
 #include "driver/odbc/text.h"
 #include "driver/odbc/value_conversion.h"
+#include "driver/sql/engine/saved_query_sql.h"
 
 namespace herbal::odbc {
 namespace {
@@ -96,6 +98,29 @@ bool MatchesPattern(std::u16string_view pattern, std::u16string_view name) {
   return Match(pattern, name);
 }
 
+// The saved select queries (VIEW) and the linked tables that cannot be read
+// (LINK, REMARKS naming the file or ODBC source they come from).
+void AddViewsAndLinks(driver::Database& db, const CatalogArgument& table,
+                      const CatalogArgument& types, bool metadata_id,
+                      std::vector<std::tuple<std::u16string, std::u16string, Value>>* rows) {
+  std::vector<driver::SavedQuery> queries;
+  if (!db.Queries(&queries).ok()) queries.clear();
+  for (const driver::SavedQuery& q : queries) {
+    driver::sql::QueryText text;
+    if (!driver::sql::SavedQuerySql(q, &text).ok() || !text.view()) continue;
+    if (!NameMatches(table, q.name, metadata_id) || !TypeListed(types, u"VIEW")) continue;
+    rows->emplace_back(u"VIEW", q.name, std::nullopt);
+  }
+  std::vector<driver::LinkInfo> links;
+  db.Links(&links);
+  for (const driver::LinkInfo& l : links) {
+    if (l.readable || !NameMatches(table, l.name, metadata_id) || !TypeListed(types, u"LINK")) {
+      continue;
+    }
+    rows->emplace_back(u"LINK", l.name, (l.odbc ? u"ODBC " : u"") + l.target);
+  }
+}
+
 herbal::Status TablesResult(driver::Database& db, const CatalogArgument& catalog,
                             const CatalogArgument& schema, const CatalogArgument& table,
                             const CatalogArgument& types, bool metadata_id,
@@ -117,23 +142,25 @@ herbal::Status TablesResult(driver::Database& db, const CatalogArgument& catalog
   auto empty_or_null = [](const CatalogArgument& a) { return !a || a->empty(); };
   if (AllTypes(types) && empty_or_null(catalog) && empty_or_null(schema) && empty_or_null(table) &&
       (catalog || schema || table)) {
-    result->AddRow({std::nullopt, std::nullopt, std::nullopt, Text("SYSTEM TABLE"), std::nullopt});
-    result->AddRow({std::nullopt, std::nullopt, std::nullopt, Text("TABLE"), std::nullopt});
+    for (const char* type : {"LINK", "SYSTEM TABLE", "TABLE", "VIEW"}) {
+      result->AddRow({std::nullopt, std::nullopt, std::nullopt, Text(type), std::nullopt});
+    }
     *out = std::move(result);
     return herbal::Status::OK();
   }
   std::vector<driver::TableInfo> tables;
   HERBAL_RETURN_IF_ERROR(db.ListTables(&tables));
-  std::vector<std::pair<std::u16string, std::u16string>> rows;  // type, name
+  std::vector<std::tuple<std::u16string, std::u16string, Value>> rows;  // type, name, remarks
   for (const driver::TableInfo& info : tables) {
     std::u16string type = info.system ? u"SYSTEM TABLE" : u"TABLE";
     if (!NameMatches(table, info.name, metadata_id) || !TypeListed(types, type)) continue;
-    rows.emplace_back(type, info.name);
+    rows.emplace_back(type, info.name, std::nullopt);
   }
+  AddViewsAndLinks(db, table, types, metadata_id, &rows);
   // Ordered by TABLE_TYPE, then TABLE_NAME.
   std::stable_sort(rows.begin(), rows.end());
-  for (const auto& [type, name] : rows) {
-    result->AddRow({std::nullopt, std::nullopt, name, type, std::nullopt});
+  for (const auto& [type, name, remarks] : rows) {
+    result->AddRow({std::nullopt, std::nullopt, name, type, remarks});
   }
   *out = std::move(result);
   return herbal::Status::OK();

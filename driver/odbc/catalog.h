@@ -20,9 +20,13 @@ using CatalogArgument = std::optional<std::u16string>;
 // TABLE_CAT, TABLE_SCHEM, TABLE_NAME, TABLE_TYPE, REMARKS. `table` is a
 // search pattern (% _ and \ escape, letter case ignored) unless
 // `metadata_id`; `types` a comma list such as "'TABLE','SYSTEM TABLE'".
-// The special enumeration calls (catalog "%", schema "%", type "%" or
-// "'%'" with the other names empty, or null as DBD::ODBC sends them, but not
-// all null) list no catalogs, no schemas and the two table types.
+// Tables are TABLE or SYSTEM TABLE (a readable linked table is a TABLE);
+// saved select, union and crosstab queries without parameters are VIEW; a
+// linked table that cannot be read is LINK, its REMARKS the file or ODBC
+// source it comes from (without PWD and UID). The special enumeration calls
+// (catalog "%", schema "%", type "%" or "'%'" with the other names empty, or
+// null as DBD::ODBC sends them, but not all null) list no catalogs, no
+// schemas and the four table types.
 herbal::Status TablesResult(driver::Database& db, const CatalogArgument& catalog,
                             const CatalogArgument& schema, const CatalogArgument& table,
                             const CatalogArgument& types, bool metadata_id,

@@ -18,6 +18,7 @@
 #include "driver/sql/engine/access_text.h"
 #include "driver/sql/engine/errors.h"
 #include "driver/sql/engine/read_only.h"
+#include "driver/sql/engine/saved_queries.h"
 #include "driver/sql/engine/sqlite_handles.h"
 #include "driver/sql/functions/access_dates.h"
 #include "driver/sql/functions/access_functions.h"
@@ -115,6 +116,7 @@ class Connection {
     std::vector<TableSchema> tables;
     file_->Tables(&tables);
     HERBAL_RETURN_IF_ERROR(Declare(std::move(tables)));
+    LoadSavedQueries();
     generation_ = file_->generation();
     declared_ = true;
     return Status::OK();
@@ -141,6 +143,7 @@ class Connection {
     std::vector<TableSchema> now;
     file_->Tables(&now);
     if (!declared_ || now != source_.schemas) HERBAL_RETURN_IF_ERROR(Declare(std::move(now)));
+    LoadSavedQueries();
     generation_ = generation;
     declared_ = true;
     return Status::OK();
@@ -223,7 +226,7 @@ class Connection {
 
   Status Prepare(std::u16string_view sql, SqliteStatement* out, std::string* text) {
     HERBAL_RETURN_IF_ERROR(CheckText(sql));
-    const std::string access = Utf16ToUtf8(sql);
+    std::string access = Utf16ToUtf8(sql);
     // Measured before the translation, whose work grows with the text.
     if (static_cast<int64_t>(access.size()) > limits_.max_statement_bytes) {
       return Status::ResourceLimit("the statement is " + std::to_string(access.size()) +
@@ -232,6 +235,12 @@ class Connection {
                                    " this connection accepts (MaxStatementLength)");
     }
     Call call(this, 0);
+    HERBAL_RETURN_IF_ERROR(Sync());
+    // {call Query(...)}: the saved query's own SQL, its parameters bound.
+    bool is_call = false;
+    std::string called;
+    HERBAL_RETURN_IF_ERROR(saved_.Call(access, &is_call, &called));
+    if (is_call) access = std::move(called);
     HERBAL_RETURN_IF_ERROR(RefuseWritingKeyword(access));
     std::string translated;
     Status translation = TranslateAccessSql(access, &translated);
@@ -240,7 +249,8 @@ class Connection {
       return stopped.ok() ? translation : stopped;
     }
     HERBAL_RETURN_IF_ERROR(RefuseWritingKeyword(translated));
-    HERBAL_RETURN_IF_ERROR(Sync());
+    // The saved queries it reads, as common table expressions.
+    translated = saved_.Expand(translated);
     const bool positions = translated == access;
     if (translated.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
       return Status::ResourceLimit("the SQL text is too long");
@@ -250,7 +260,7 @@ class Connection {
     int rc = sqlite3_prepare_v3(db_.get(), translated.data(), static_cast<int>(translated.size()),
                                 SQLITE_PREPARE_PERSISTENT, &compiled, &tail);
     SqliteStatement stmt(compiled);
-    if (rc != SQLITE_OK) return ErrorFrom(rc, translated, positions, true);
+    if (rc != SQLITE_OK) return Explained(ErrorFrom(rc, translated, positions, true));
     if (stmt == nullptr) return Status::SyntaxError("empty SQL statement");
     const size_t used = static_cast<size_t>(tail - translated.data());
     if (!OnlyBlanksFollow(translated, used)) {
@@ -297,6 +307,31 @@ class Connection {
     return 0;
   }
 
+  // The file's saved queries as they are now; a damaged MSysQueries leaves
+  // the tables readable, with no queries.
+  void LoadSavedQueries() {
+    std::vector<SavedQuery> queries;
+    if (!file_->Queries(&queries).ok()) queries.clear();
+    if (queries != saved_.queries()) saved_.Load(std::move(queries));
+  }
+
+  // An unknown table the file lists as something unreadable (a linked table
+  // whose file is missing, a parameter or action query): why it cannot be read.
+  Status Explained(Status status) const {
+    constexpr std::string_view kPrefix = "no such table: ";
+    if (status.code() != Status::Code::kUnknownTable ||
+        status.message().compare(0, kPrefix.size(), kPrefix) != 0) {
+      return status;
+    }
+    std::string_view name = std::string_view(status.message()).substr(kPrefix.size());
+    if (name.substr(0, 5) == "main.") name.remove_prefix(5);
+    std::optional<std::u16string> wide = Utf8ToUtf16(name);
+    if (!wide) return status;
+    Status why = saved_.Unavailable(*wide);
+    if (why.ok()) why = file_->Unavailable(*wide);
+    return why.ok() ? status : why;
+  }
+
   Status Run(const std::string& sql) {
     char* error = nullptr;
     if (sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
@@ -338,6 +373,7 @@ class Connection {
   ReadOnlyGuard guard_;
   const Collation* collation_ = nullptr;
   std::vector<std::u16string> created_;
+  SavedQueries saved_;
   bool declared_ = false;
   uint64_t generation_ = 0;
   EngineLimits limits_;
