@@ -5,6 +5,7 @@
 
 #include "common/ascii.h"
 #include "driver/core/table_data.h"
+#include "driver/core/value_decoder.h"
 #include "driver/odbc/memory_result_set.h"
 #include "driver/odbc/text.h"
 #include "driver/odbc/value_conversion.h"
@@ -469,11 +470,29 @@ namespace {
 struct SavedProcedure {
   std::u16string name;
   std::vector<std::pair<std::u16string, ColumnInfo>> parameters;  // name, type
+  bool returns_rows = true;  // a select-type query; an action query returns none
 };
 
-// The saved queries a statement can call. The driver reads no saved
-// queries yet, so there are none.
-std::vector<SavedProcedure> SavedProcedures(driver::Database&) { return {}; }
+// The saved queries that are no views: parameter queries, which a
+// statement runs as {call NAME(?, ...)}, and action queries, which it may
+// not run (the database is read-only).
+std::vector<SavedProcedure> SavedProcedures(driver::Database& db) {
+  std::vector<driver::SavedQuery> queries;
+  if (!db.Queries(&queries).ok()) return {};
+  std::vector<SavedProcedure> out;
+  for (const driver::SavedQuery& q : queries) {
+    driver::sql::QueryText text;
+    if (!driver::sql::SavedQuerySql(q, &text).ok() || text.view()) continue;
+    SavedProcedure p{q.name, {}, !text.action()};
+    for (size_t i = 0; i < text.parameters.size(); ++i) {
+      ColumnInfo type{text.parameters[i], driver::ColumnTypeFor(text.parameter_types[i]), 0, true};
+      if (type.type == ColumnType::kText) type.size = 255;
+      p.parameters.emplace_back(text.parameters[i], type);
+    }
+    out.push_back(std::move(p));
+  }
+  return out;
+}
 
 bool ProcedureNamed(const CatalogArgument& pattern, const std::u16string& name, bool metadata_id) {
   return NameMatches(pattern, name, metadata_id);
@@ -496,8 +515,8 @@ std::unique_ptr<driver::ResultSet> ProceduresResult(driver::Database& db,
   for (const SavedProcedure& p : SavedProcedures(db)) {
     if (!ProcedureNamed(procedure, p.name, metadata_id)) continue;
     result->AddRow({std::nullopt, std::nullopt, p.name,
-                    Number(static_cast<long long>(p.parameters.size())), Number(0), Number(1),
-                    std::nullopt, Number(SQL_PT_PROCEDURE)});
+                    Number(static_cast<long long>(p.parameters.size())), Number(0),
+                    Number(p.returns_rows ? 1 : 0), std::nullopt, Number(SQL_PT_PROCEDURE)});
   }
   return result;
 }

@@ -69,7 +69,8 @@ herbal::Status SpecialColumnsResult(driver::Database& db, SQLUSMALLINT identifie
                                     const CatalogArgument& table, SQLINTEGER odbc_version,
                                     Charset api, std::unique_ptr<driver::ResultSet>* out);
 // SQLProcedures and SQLProcedureColumns: the saved queries a statement can
-// call (SavedProcedures); today there are none.
+// call: parameter queries ({call NAME(?)}) and action queries (listed
+// with no result set; calling one is refused, the database being read-only).
 std::unique_ptr<driver::ResultSet> ProceduresResult(driver::Database& db,
                                                     const CatalogArgument& procedure,
                                                     bool metadata_id);

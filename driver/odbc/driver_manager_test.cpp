@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <clocale>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "driver/odbc/testing/tricky_herbs.h"
 #include "testing/access_samples.h"
 #include "testing/herbal_fixture.h"
+#include "testing/temp_dir.h"
 
 namespace herbal::odbc {
 namespace {
@@ -873,8 +875,8 @@ TEST_F(DriverManagerTest, KeysAndIndexesOfAccessMadeFiles) {
     for (const char* types : {"%", "'%'"}) {
       ASSERT_EQ(SQLTables(stmt, text(""), 0, text(""), 0, text(""), 0, text(types), SQL_NTS),
                 SQL_SUCCESS);
-      EXPECT_EQ(ResultRows(stmt),
-                (std::vector<std::string>{"-|-|-|SYSTEM TABLE|-", "-|-|-|TABLE|-"}));
+      EXPECT_EQ(ResultRows(stmt), (std::vector<std::string>{"-|-|-|LINK|-", "-|-|-|SYSTEM TABLE|-",
+                                                            "-|-|-|TABLE|-", "-|-|-|VIEW|-"}));
     }
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
   }
@@ -1124,4 +1126,71 @@ TEST_F(DriverManagerTest, CancelAndTimeoutStopARunningStatement) {
 }
 
 }  // namespace
+// Saved queries and linked tables through the catalog functions: select and
+// union queries are views, parameter and action queries procedures, a link
+// whose file is not found a LINK naming it; a view reads, an action query
+// is refused as read-only (42000 with its reason).
+TEST_F(DriverManagerTest, SavedQueriesAndLinksInTheCatalog) {
+  HERBAL_REQUIRE_ACCESS_SAMPLES("queryTestV2007.accdb", "linkerTestV2007.accdb");
+  auto text = [](const char* s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s)); };
+  herbal::testing::TempDir dir;
+  // The linking file alone, without the file its link names beside it.
+  const std::string lone = dir.File("linker.accdb");
+  std::filesystem::copy_file(herbal::testing::AccessSamplesDir() / "linkerTestV2007.accdb", lone);
+  struct {
+    std::string file;
+    const char* types;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {(herbal::testing::AccessSamplesDir() / "queryTestV2007.accdb").string(),
+       "VIEW",
+       {"-|-|CrosstabQuery|VIEW|-", "-|-|SelectQuery|VIEW|-", "-|-|UnionQuery|VIEW|-"}},
+      {lone,
+       "LINK,TABLE",
+       {"-|-|Table2|LINK|Z:\\jackcess_test\\linkeeTest.accdb", "-|-|Table1|TABLE|-"}},
+      {(herbal::testing::AccessSamplesDir() / "linkerTestV2007.accdb").string(),
+       "LINK,TABLE",
+       {"-|-|Table1|TABLE|-", "-|-|Table2|TABLE|-"}},
+  };
+  for (const auto& c : cases) {
+    OdbcTestClient client;
+    Diag diag;
+    ASSERT_EQ(
+        client.Connect("DRIVER={Microsoft Access Driver (*.mdb)};DBQ=" + c.file, Api::kAnsi, &diag),
+        SQL_SUCCESS)
+        << diag.message;
+    SQLHSTMT stmt;
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, client.dbc(), &stmt), SQL_SUCCESS);
+    ASSERT_EQ(SQLTables(stmt, nullptr, 0, nullptr, 0, text("%"), SQL_NTS, text(c.types), SQL_NTS),
+              SQL_SUCCESS);
+    EXPECT_EQ(c.rows, ResultRows(stmt)) << c.file;
+    SQLFreeStmt(stmt, SQL_CLOSE);
+    if (c.file.find("queryTest") != std::string::npos) {
+      ASSERT_EQ(SQLProcedures(stmt, nullptr, 0, nullptr, 0, text("%Query"), SQL_NTS), SQL_SUCCESS);
+      EXPECT_EQ(ResultRows(stmt),
+                (std::vector<std::string>{
+                    "-|-|DeleteQuery|0|0|0|-|1", "-|-|MakeTableQuery|0|0|0|-|1",
+                    "-|-|PassthroughQuery|0|0|0|-|1", "-|-|AppendQuery|0|0|0|-|1",
+                    "-|-|DataDefinitionQuery|0|0|0|-|1", "-|-|UpdateQuery|1|0|0|-|1"}));
+      SQLFreeStmt(stmt, SQL_CLOSE);
+      EXPECT_EQ(SQLExecDirect(stmt, text("SELECT count(*) FROM [SelectQuery]"), SQL_NTS),
+                SQL_SUCCESS);
+      EXPECT_EQ(ResultRows(stmt), (std::vector<std::string>{"0"}));
+      SQLFreeStmt(stmt, SQL_CLOSE);
+      EXPECT_EQ(SQLExecDirect(stmt, text("{call DeleteQuery}"), SQL_NTS), SQL_ERROR);
+      SQLCHAR state[6] = {};
+      SQLCHAR message[512] = {};
+      SQLINTEGER native = 0;
+      SQLSMALLINT length = 0;
+      ASSERT_EQ(
+          SQLGetDiagRec(SQL_HANDLE_STMT, stmt, 1, state, &native, message, sizeof message, &length),
+          SQL_SUCCESS);
+      EXPECT_STREQ("42000", reinterpret_cast<char*>(state));
+      EXPECT_NE(nullptr, std::strstr(reinterpret_cast<char*>(message),
+                                     "the database is read-only: DeleteQuery is a delete query"));
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  }
+}
+
 }  // namespace herbal::odbc

@@ -669,5 +669,88 @@ TEST(AccessSamples, SavedQueriesReadBackAsTheirSql) {
   }
 }
 
+// Saved queries run as Access runs them: select and union queries read as
+// tables, queries on them too; action queries never run; a crosstab and an
+// unknown query are refused by name.
+TEST(AccessSamples, SavedQueriesRunAsViewsAndCalls) {
+  HERBAL_REQUIRE_ACCESS_SAMPLES("queryTestV2007.accdb");
+  auto db = OpenSample("queryTestV2007.accdb");
+  ASSERT_TRUE(db);
+  using Table = std::vector<std::vector<std::string>>;
+  const struct {
+    std::u16string sql;
+    Table rows;
+  } reads[] = {
+      {u"SELECT count(*) FROM [SelectQuery]", {{"0"}}},
+      {u"SELECT count(*) FROM (SELECT * FROM SelectQuery) AS q", {{"0"}}},
+      {u"WITH t AS (SELECT 1 AS n) SELECT n FROM t WHERE n NOT IN (SELECT col1 FROM SelectQuery)",
+       {{"1"}}},
+      {u"{call SelectQuery}", {}},
+  };
+  for (const auto& r : reads) EXPECT_EQ(r.rows, Rows(db.get(), r.sql)) << Utf16ToUtf8(r.sql);
+  auto rs = Query(db.get(), u"SELECT * FROM SelectQuery");
+  ASSERT_TRUE(rs);
+  EXPECT_EQ(6u, rs->columns().size());  // Table1.*, then three columns of the other tables
+  const struct {
+    std::u16string sql;
+    Status::Code code;
+    std::string message;
+  } refused[] = {
+      {u"SELECT * FROM DeleteQuery", Status::Code::kReadOnly,
+       "the database is read-only: DeleteQuery is a delete query"},
+      {u"{call AppendQuery}", Status::Code::kReadOnly,
+       "the database is read-only: AppendQuery is an append query"},
+      {u"{call UpdateQuery(?)}", Status::Code::kReadOnly,
+       "the database is read-only: UpdateQuery is an update query"},
+      {u"SELECT * FROM CrosstabQuery", Status::Code::kNotSupported,
+       "saved query CrosstabQuery: crosstab queries (TRANSFORM ... PIVOT) are not supported by "
+       "this driver"},
+      {u"{call NoSuchQuery(1)}", Status::Code::kUnknownTable, "no such query: NoSuchQuery"},
+      {u"{call SelectQuery(1)}", Status::Code::kInvalidArgument,
+       "saved query SelectQuery takes 0 parameters, 1 given"},
+  };
+  for (const auto& r : refused) {
+    std::unique_ptr<PreparedStatement> st;
+    Status s = db->Prepare(r.sql, &st);
+    EXPECT_EQ(r.code, s.code()) << Utf16ToUtf8(r.sql) << ": " << s.ToString();
+    EXPECT_EQ(r.message, s.message()) << Utf16ToUtf8(r.sql);
+  }
+}
+
+// A table linked from another Access file reads through the link (found by
+// its file name beside the linking file: the link names a Windows path);
+// without that file the link is refused naming the places looked at.
+TEST(AccessSamples, LinkedTablesReadFromTheirFiles) {
+  HERBAL_REQUIRE_ACCESS_SAMPLES("linkerTestV2007.accdb", "linkeeTest.accdb");
+  auto db = OpenSample("linkerTestV2007.accdb");
+  ASSERT_TRUE(db);
+  using Table = std::vector<std::vector<std::string>>;
+  EXPECT_EQ((Table{{"1", "bar"}}), Rows(db.get(), u"SELECT ID, Field1 FROM Table2"));
+  EXPECT_EQ((Table{{"1", "bar", "1"}}),
+            Rows(db.get(),
+                 u"SELECT t2.ID, t2.Field1, count(*) FROM Table2 AS t2 "
+                 u"LEFT JOIN Table1 ON Table1.ID = t2.ID GROUP BY t2.ID, t2.Field1"));
+  herbal::testing::TempDir dir;
+  const std::string lone = dir.File("linker.accdb");
+  std::filesystem::copy_file(AccessSample("linkerTestV2007.accdb"), lone);
+  OpenOptions options;
+  options.path = lone;
+  std::unique_ptr<Engine> alone;
+  ASSERT_TRUE(Engine::Open(options, &alone).ok());
+  std::unique_ptr<PreparedStatement> st;
+  Status s = alone->Prepare(u"SELECT * FROM Table2", &st);
+  EXPECT_EQ(Status::Code::kNotFound, s.code()) << s.ToString();
+  EXPECT_EQ(
+      "linked table Table2: its file Z:\\jackcess_test\\linkeeTest.accdb was not found "
+      "(looked for Z:/jackcess_test/linkeeTest.accdb and " +
+          dir.path().string() + "/linkeeTest.accdb)",
+      s.message());
+  std::vector<LinkInfo> links;
+  alone->file().Links(&links);
+  ASSERT_EQ(1u, links.size());
+  EXPECT_FALSE(links[0].readable);
+  EXPECT_EQ(u"Table1", links[0].foreign_name);
+}
+
 }  // namespace
 }  // namespace herbal::driver::sql

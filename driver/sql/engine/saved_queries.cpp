@@ -172,7 +172,14 @@ Status SavedQueries::Call(std::string_view sql, bool* is_call, std::string* out)
       if (t.kind == AccessToken::kLeftParen) ++depth;
       if ((t.kind == AccessToken::kComma && depth == 0) ||
           (t.kind == AccessToken::kRightParen && depth == 0)) {
-        std::string arg(sql.substr(start, t.pos - start));
+        std::string_view piece = sql.substr(start, t.pos - start);
+        while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t')) {
+          piece.remove_prefix(1);
+        }
+        while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t')) {
+          piece.remove_suffix(1);
+        }
+        std::string arg(piece);
         if (!arg.empty() || t.kind == AccessToken::kComma || !args.empty()) {
           args.push_back(std::move(arg));
         }

@@ -276,6 +276,7 @@ Status SavedQuerySql(const SavedQuery& q, QueryText* out) {
   std::vector<std::u16string> declared;
   for (const QueryRow* p : RowsOf(q, kParameter)) {
     t.parameters.push_back(p->name1);
+    t.parameter_types.push_back(static_cast<uint8_t>(p->flag));
     declared.push_back(Name(p->name1) + u" " + ParameterType(p->flag));
   }
   std::u16string s;

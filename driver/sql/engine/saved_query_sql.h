@@ -15,6 +15,7 @@
 #ifndef HERBAL_DRIVER_SQL_ENGINE_SAVED_QUERY_SQL_H_
 #define HERBAL_DRIVER_SQL_ENGINE_SAVED_QUERY_SQL_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ struct QueryText {
   // final ';': what a view or a call runs.
   std::u16string body;
   std::vector<std::u16string> parameters;  // their names, in declared order
+  std::vector<uint8_t> parameter_types;    // their Jet types (layout.h's kType*)
   // Listed as a view: a select, union or crosstab query without parameters;
   // the others are procedures.
   bool view() const;

@@ -98,7 +98,7 @@ my $tables = $dbh->table_info(undef, undef, undef, 'TABLE')->fetchall_arrayref({
 check('user tables', [sort map { $_->{TABLE_NAME} } @$tables], ['EH_QORVA_CONTENT', 'EH_QORVA_TYPE']);
 ran("table_info('', '', '', '%')");
 my $kinds = $dbh->table_info('', '', '', '%')->fetchall_arrayref({});
-check('table types, each once', [map { $_->{TABLE_TYPE} } @$kinds], ['SYSTEM TABLE', 'TABLE']);
+check('table types, each once', [map { $_->{TABLE_TYPE} } @$kinds], ['LINK', 'SYSTEM TABLE', 'TABLE', 'VIEW']);
 ran('column_info(undef, undef, "EH_QORVA_CONTENT", undef)');
 my $columns = $dbh->column_info(undef, undef, 'EH_QORVA_CONTENT', undef)->fetchall_arrayref({});
 check('columns', [map { $_->{COLUMN_NAME} } @$columns], $header);

@@ -34,7 +34,7 @@ def main():
     got = catalog("tables", tableType="TABLE")
     checks.equal("user tables", sorted(r[2] for r in got or []), sorted([CATEGORY, CONTENT]))
     got = catalog("tables", catalog="", schema="", table="", tableType="%")
-    checks.equal("table types, each once", [r[3] for r in got or []], ["SYSTEM TABLE", "TABLE"])
+    checks.equal("table types, each once", [r[3] for r in got or []], ["LINK", "SYSTEM TABLE", "TABLE", "VIEW"])
     got = catalog("columns", table=CONTENT)
     checks.equal("columns", [r[3] for r in got or []], header)
     for table in (CONTENT, CATEGORY):
