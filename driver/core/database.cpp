@@ -54,7 +54,11 @@ class DatabaseImpl : public Database {
   Status Refresh() {
     FileIdentity now;
     HERBAL_RETURN_IF_ERROR(StatFile(options_.path, &now));
-    if (snapshot_ && now == snapshot_->file().identity()) return Status::OK();
+    if (snapshot_ && now == snapshot_->file().identity()) {
+      // The files its links read may have changed on their own.
+      if (links_ != nullptr && links_->Refresh()) ++generation_;
+      return Status::OK();
+    }
     snapshot_.reset();
     links_.reset();
     return Load();

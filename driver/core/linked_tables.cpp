@@ -61,15 +61,19 @@ Status Reworded(const Status& status, const std::string& message) {
 
 std::u16string WithoutSecrets(std::u16string_view connect) {
   std::u16string out;
-  bool first = true;
-  for (const auto& [key, value] : Pairs(connect)) {
-    if (!first) out += u';';
-    first = false;
-    out += key;
-    if (!value.empty() || connect.find(key + u"=") != std::u16string_view::npos) {
-      out += u'=';
-      out += IsSecret(key) ? u"..." : value;
+  for (size_t start = 0; start <= connect.size();) {
+    size_t end = connect.find(u';', start);
+    if (end == std::u16string_view::npos) end = connect.size();
+    std::u16string_view piece = connect.substr(start, end - start);
+    const size_t eq = piece.find(u'=');
+    if (eq != std::u16string_view::npos && IsSecret(piece.substr(0, eq))) {
+      out += piece.substr(0, eq + 1);
+      out += u"...";
+    } else {
+      out += piece;
     }
+    if (end < connect.size()) out += u';';
+    start = end + 1;
   }
   return out;
 }
@@ -120,29 +124,61 @@ void LinkedTables::Resolve(const std::vector<CatalogObject>& objects, const Open
         }
         std::unique_ptr<Database> db;
         open_status = Database::Open(linked, &db);
-        if (open_status.ok()) it = opened_.emplace(found, std::move(db)).first;
+        if (open_status.ok()) {
+          const uint64_t generation = db->generation();
+          it = opened_.emplace(found, Opened{std::move(db), generation}).first;
+        }
       }
       if (!open_status.ok()) {
         link.why = Reworded(open_status, "linked table " + Utf16ToUtf8(o.name) + " in " + found +
                                              ": " + open_status.message());
       } else {
-        std::vector<TableSchema> tables;
-        it->second->Tables(&tables);
-        link.why = Status::UnknownTable("linked table " + Utf16ToUtf8(o.name) + ": " + found +
-                                        " has no table " + Utf16ToUtf8(o.foreign_name));
-        for (size_t i = 0; i < tables.size(); ++i) {
-          if (!jet::SameName(tables[i].table.name, o.foreign_name)) continue;
-          link.why = Status::OK();
-          link.database = it->second.get();
-          link.index = i;
-          link.schema = tables[i];
-          link.schema.table = {o.name, false};
-          link.info.readable = true;
-        }
+        link.database = it->second.database.get();
+        link.path = found;
+        Find(link.database, found, &link);
       }
     }
     links_.push_back(std::move(link));
   }
+}
+
+void LinkedTables::Find(Database* database, const std::string& path, Link* link) const {
+  std::vector<TableSchema> tables;
+  database->Tables(&tables);
+  link->info.readable = false;
+  link->why = Status::UnknownTable("linked table " + Utf16ToUtf8(link->info.name) + ": " + path +
+                                   " has no table " + Utf16ToUtf8(link->info.foreign_name));
+  for (size_t i = 0; i < tables.size(); ++i) {
+    if (!jet::SameName(tables[i].table.name, link->info.foreign_name)) continue;
+    link->why = Status::OK();
+    link->index = i;
+    link->schema = tables[i];
+    link->schema.table = {link->info.name, false};
+    link->info.readable = true;
+    return;
+  }
+}
+
+bool LinkedTables::Refresh() {
+  bool changed = false;
+  for (auto& [path, opened] : opened_) {
+    uint64_t generation = 0;
+    const Status s = opened.database->Refresh(&generation);
+    if (s.ok() && generation == opened.generation) continue;
+    changed = true;
+    opened.generation = s.ok() ? generation : 0;
+    for (Link& link : links_) {
+      if (link.database != opened.database.get()) continue;
+      if (s.ok()) {
+        Find(link.database, path, &link);
+      } else {
+        link.info.readable = false;
+        link.why = Reworded(
+            s, "linked table " + Utf16ToUtf8(link.info.name) + " in " + path + ": " + s.message());
+      }
+    }
+  }
+  return changed;
 }
 
 }  // namespace herbal::driver

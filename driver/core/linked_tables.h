@@ -26,18 +26,30 @@ class LinkedTables {
   struct Link {
     LinkInfo info;
     herbal::Status why;            // OK when readable
-    Database* database = nullptr;  // readable: the file it lives in (owned here)
+    Database* database = nullptr;  // the file it lives in (owned here), once opened
+    std::string path;              // that file's path
     size_t index = 0;              // readable: its index in database->Tables()
     TableSchema schema;            // readable: named as the link
   };
 
   // Resolves the links among `objects` of the file `options` opened.
   void Resolve(const std::vector<CatalogObject>& objects, const OpenOptions& options);
+  // Reads each linked file anew that changed on disk (Database::Refresh) and
+  // finds its links' tables again; true when one did, so that what the links
+  // show changed. A linked file that became unreadable makes its links so.
+  bool Refresh();
   const std::vector<Link>& links() const { return links_; }
 
  private:
+  // Points `link` at its table in `database` (its state now), or says why not.
+  void Find(Database* database, const std::string& path, Link* link) const;
+
   std::vector<Link> links_;
-  std::map<std::string, std::unique_ptr<Database>> opened_;  // by resolved path
+  struct Opened {
+    std::unique_ptr<Database> database;
+    uint64_t generation = 0;
+  };
+  std::map<std::string, Opened> opened_;  // by resolved path
 };
 
 // The connection string without the values of PWD and UID.

@@ -18,6 +18,7 @@
 #include "driver/core/value_decoder.h"
 #include "driver/sql/engine/engine.h"
 #include "driver/sql/engine/saved_query_sql.h"
+#include "jet/page_encoding.h"
 #include "testing/fixture_database.h"
 #include "testing/run_command.h"
 #include "testing/temp_dir.h"
@@ -750,6 +751,52 @@ TEST(AccessSamples, LinkedTablesReadFromTheirFiles) {
   ASSERT_EQ(1u, links.size());
   EXPECT_FALSE(links[0].readable);
   EXPECT_EQ(u"Table1", links[0].foreign_name);
+
+  // Beside it the linked file appears, and is later replaced: each
+  // statement reads the linked file as it is then.
+  std::filesystem::copy_file(AccessSample("linkeeTest.accdb"), dir.File("linkeeTest.accdb"));
+  std::unique_ptr<Engine> both;
+  ASSERT_TRUE(Engine::Open(options, &both).ok());
+  EXPECT_EQ((Table{{"1", "bar"}}), Rows(both.get(), u"SELECT ID, Field1 FROM Table2"));
+  const std::string next = dir.File("next.accdb");
+  ASSERT_TRUE(herbal::testing::WriteFixtureDatabase(
+                  next, {{"Table1", "ID Long; Field1 Text(50)", "ID,Field1\n7,changed\n"}})
+                  .ok());
+  std::filesystem::rename(next, dir.File("linkeeTest.accdb"));
+  EXPECT_EQ((Table{{"7", "changed"}}), Rows(both.get(), u"SELECT ID, Field1 FROM Table2"));
+}
+
+// Jet's own encoding of a Jet 3 file (Access 97's "encrypt database"): the
+// sample's pages encoded here as Access encodes them (db97-enc.mdb of
+// jackcessencrypt reads the same way) read back as the plain file does.
+TEST(AccessSamples, Jet3EncodedPagesReadAsThePlainFile) {
+  HERBAL_REQUIRE_ACCESS_SAMPLES("testV1997.mdb");
+  std::ifstream in(AccessSample("testV1997.mdb"), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  constexpr uint32_t kKey = 0xA7E0C0FE;
+  constexpr size_t kPage = 2048;
+  ASSERT_EQ(0u, bytes.size() % kPage);
+  for (uint32_t p = 1; p < bytes.size() / kPage; ++p) {
+    jet::ApplyJetPageEncoding(kKey, p, bytes.data() + size_t{p} * kPage, kPage);
+  }
+  // db_key lies in page 0's masked block, which was 0: XOR the key over it.
+  for (int i = 0; i < 4; ++i)
+    bytes[0x3E + i] = static_cast<char>(bytes[0x3E + i] ^ (kKey >> (8 * i)));
+  herbal::testing::TempDir dir;
+  const std::string encoded = dir.File("encoded.mdb");
+  std::ofstream(encoded, std::ios::binary) << bytes;
+  OpenOptions options;
+  options.path = encoded;
+  std::unique_ptr<Engine> db;
+  ASSERT_TRUE(Engine::Open(options, &db).ok());
+  auto plain = OpenSample("testV1997.mdb");
+  ASSERT_TRUE(plain);
+  std::vector<TableInfo> tables;
+  ASSERT_TRUE(plain->file().ListTables(&tables).ok());
+  for (const TableInfo& t : tables) {
+    const std::u16string sql = u"SELECT * FROM [" + t.name + u"]";
+    EXPECT_EQ(Rows(plain.get(), sql), Rows(db.get(), sql)) << Utf16ToUtf8(t.name);
+  }
 }
 
 }  // namespace
