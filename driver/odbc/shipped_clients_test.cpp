@@ -180,11 +180,23 @@ class EveryClientTest : public ShippedClientsTest, public ::testing::WithParamIn
   }
 };
 
+// PHP loads its extensions with RTLD_DEEPBIND, which the sanitizers'
+// runtime refuses once preloaded: the PHP clients run in the normal build.
+void SkipPhpUnderSanitizers() {
+#ifdef HERBAL_SANITIZER_RUNTIME
+  GTEST_SKIP() << "php's RTLD_DEEPBIND extensions cannot load the sanitizers' runtime";
+#endif
+}
+
 TEST_P(EveryClientTest, PhpOdbc) {
+  SkipPhpUnderSanitizers();
+  if (IsSkipped()) return;
   Run({"php", clients_ + "php_client.php", "odbc", data_source(), data()});
 }
 
 TEST_P(EveryClientTest, PhpPdoOdbc) {
+  SkipPhpUnderSanitizers();
+  if (IsSkipped()) return;
   Run({"php", clients_ + "php_client.php", "pdo", data_source(), data()});
 }
 
