@@ -18,8 +18,9 @@ the form of the rows it checks what a reader relies on:
 - a toxic herb (one with a marker) whose crude-drug description tells what
   tasting it is like warns in 附注 not to taste it (切勿口尝);
 - every herb that contains aristolochic acid warns of it (马兜铃酸) in its own
-  附注, and a row that names such a drug the reference does not hold (so the
-  reader cannot look the warning up) warns of it in its 附注 as well.
+  附注, and so does every row that names such a drug anywhere (in a formula,
+  a pairing, a list of incompatible drugs), whether or not it has an entry:
+  the reader of that row may never open the drug's own.
 Usage: check_content.py <EH_QORVA_TYPE.csv> <EH_QORVA_CONTENT.csv>
 """
 import csv
@@ -93,8 +94,8 @@ ARISTOLOCHIC = ["马兜铃", "天仙藤", "寻骨风", "青木香", "广防己",
                 "朱砂莲", "汉中防己", "杜衡"]
 ARISTOLOCHIC_WARNING = "马兜铃酸"
 # A drug's name followed by one of these names a constituent (马兜铃酸, 细辛醚,
-# 细辛脂素, 马兜铃内酰胺), not the drug.
-CONSTITUENT_SUFFIX = r"(?!酸|醚|脂素|素|烯|碱|内酰胺)"
+# 细辛脂素, 细辛醛, 细辛脑, 马兜铃内酰胺), not the drug.
+CONSTITUENT_SUFFIX = r"(?!酸|醚|脂素|素|烯|醛|脑|碱|内酰胺)"
 
 
 def read(path):
@@ -131,17 +132,18 @@ def check_tasting(where, entry, problems):
 
 
 def check_aristolochic(entries, problems):
-    held = {e["药物名称"] for _, e in entries}
     for where, entry in entries:
-        warned = ARISTOLOCHIC_WARNING in entry["附注"]
-        if entry["药物名称"] in ARISTOLOCHIC and not warned:
+        if ARISTOLOCHIC_WARNING in entry["附注"]:
+            continue
+        if entry["药物名称"] in ARISTOLOCHIC:
             problems.append(f"{where}: {entry['药物名称']} contains aristolochic acid, "
                             f"but its 附注 does not warn of {ARISTOLOCHIC_WARNING}")
             continue
-        # A drug with an entry of its own carries the warning there.
-        text = "".join(v for c, v in entry.items() if c not in ("TYPE", "药物名称"))
+        # The herb's own names are no mention of another drug (竹叶细辛 is
+        # an alias of 徐长卿).
+        text = "".join(v for c, v in entry.items() if c not in ("TYPE", "药物名称", "别名"))
         for name in ARISTOLOCHIC:
-            if name not in held and not warned and re.search(name + CONSTITUENT_SUFFIX, text):
+            if re.search(name + CONSTITUENT_SUFFIX, text):
                 problems.append(f"{where}: names {name}, which contains aristolochic acid, "
                                 f"but 附注 does not warn of {ARISTOLOCHIC_WARNING}")
 

@@ -96,10 +96,19 @@ CASES = [
      "names 寻骨风, which contains aristolochic acid, but 附注 does not warn of 马兜铃酸"),
     ("names it with the warning",
      edit("甘草", 功能主治="配松节、寻骨风。", 附注="寻骨风含马兜铃酸，不宜用。不宜与甘遂同用（十八反）。"), None),
-    ("a constituent named after the drug is not the drug", edit("甘草", 化学成分="含细辛醚、马兜铃酸。"), None),
-    ("an aristolochic drug with an entry warns in its own row",
+    ("a constituent named after the drug is not the drug",
+     edit("甘草", 化学成分="含细辛醚、细辛醛、细辛脑、马兜铃酸。"), None),
+    ("an alias that holds an aristolochic drug's name is no mention of it",
+     edit("甘草", 别名="国老、竹叶细辛"), None),
+    ("a formula naming an aristolochic drug that has an entry",
      lambda rows: (add_herb("解表药", "发散风寒药", "细辛", 附注="含马兜铃酸。")(rows),
-                   find(rows, "甘草").update({"功能主治": "配细辛。"})), None),
+                   find(rows, "甘草").update({"功能主治": "配麻黄、细辛、干姜。"})),
+     "names 细辛, which contains aristolochic acid, but 附注 does not warn of 马兜铃酸"),
+    ("the formula's row with the warning",
+     lambda rows: (add_herb("解表药", "发散风寒药", "细辛", 附注="含马兜铃酸。")(rows),
+                   find(rows, "甘草").update({"功能主治": "配麻黄、细辛、干姜。",
+                                               "附注": "细辛含马兜铃酸。不宜与甘遂同用（十八反）。"})),
+     None),
 ]
 
 
