@@ -82,9 +82,9 @@ NOT_HELD = {"犀角", "水银", "狼毒", "密陀僧"}
 
 
 # Words that tell what a drug is like in the mouth: tasting, chewing, licking,
-# a numb tongue, a burning throat, or 味 followed by a flavour.  (咀嚼式 names
-# an insect's mouthparts, not chewing the drug.)
-TASTING = re.compile(r"尝|(?<!咀)嚼|舔|麻舌|刺喉|[苦甘辛酸咸涩辣甜]味|"
+# putting it in the mouth, a numb tongue, a burning throat, or 味 followed by a
+# flavour.  (咀嚼式 names an insect's mouthparts, not chewing the drug.)
+TASTING = re.compile(r"尝|(?<!咀)嚼|舔|进嘴|嘴里|入口|麻舌|刺喉|[苦甘辛酸咸涩辣甜]味|"
                      r"味道?[微极稍略初先较]?[苦甘辛酸咸涩淡辣麻甜腥]")
 TASTING_COLUMNS = ["植物形态1", "植物形态2", "采制"]
 TASTE_CAUTION = "切勿口尝"

@@ -85,6 +85,8 @@ CASES = [
      "toxic, and 植物形态2 describes its taste (味微甘), but 附注 does not say 切勿口尝"),
     ("tasting in the processing text", edit("甘遂", 采制="煮至口尝微有麻舌感。"),
      "toxic, and 采制 describes its taste"),
+    ("putting it in the mouth is tasting", edit("甘遂", 植物形态2="气特异，放进嘴里先淡后苦。"),
+     "toxic, and 植物形态2 describes its taste (进嘴)"),
     ("toxic herb's taste with the caution", edit("甘遂", 植物形态2=TASTES, 附注=WARNS), None),
     ("an insect's chewing mouthparts are no tasting", edit("甘遂", 植物形态1="口器咀嚼式。"), None),
     ("a harmless herb's taste needs no caution", edit("甘草", 植物形态2="味甜而特殊。"), None),
