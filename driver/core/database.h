@@ -158,14 +158,28 @@ struct Cell {
 };
 
 // A table of values with its columns: the rows of one executed statement,
-// fully computed, or a catalog listing. Borrows nothing.
+// or a catalog listing. Borrows nothing.
 class ResultSet {
  public:
   virtual ~ResultSet() = default;
   virtual const std::vector<ColumnInfo>& columns() const = 0;
+  // The rows read so far: all of them once complete().
   virtual size_t row_count() const = 0;
-  // REQUIRES: row < row_count(), column < columns().size().
+  // REQUIRES: row < row_count(), column < columns().size(), and row not
+  // released.
   virtual const Cell& cell(size_t row, size_t column) const = 0;
+
+  // A result read as it is fetched (the engine's, for a forward-only
+  // reader) has only its first rows at first: ReadTo reads on until it holds
+  // `rows` rows or the result ends, and returns the error that ended it
+  // early, if any (then again on every later call). Results held whole are
+  // complete from the start and answer OK.
+  virtual herbal::Status ReadTo(size_t /*rows*/) { return herbal::Status::OK(); }
+  // Whether every row has been read (row_count() is final).
+  virtual bool complete() const { return true; }
+  // Lets go of the rows before `row`: a forward-only reader never asks for
+  // them again. Results held whole may keep them.
+  virtual void Release(size_t /*row*/) {}
 };
 
 // One row of MSysQueries: a part of a saved query's definition.

@@ -126,6 +126,9 @@ SQLRETURN Statement::Execute() {
   driver::sql::ExecuteLimits limits;
   limits.timeout_ms = timeout_ms();
   limits.max_result_bytes = connection_->max_result_bytes();
+  limits.max_rows = max_rows_;
+  // A forward-only cursor reads the rows as they are fetched.
+  limits.stream = cursor_type_ == SQL_CURSOR_FORWARD_ONLY;
   std::unique_ptr<driver::ResultSet> result;
   control_.Begin(limits.timeout_ms);
   herbal::CallScope scope(&control_);
@@ -342,7 +345,21 @@ SQLRETURN Statement::ColAttribute(SQLUSMALLINT number, SQLUSMALLINT field, const
 }
 
 SQLRETURN Statement::RowCount(SQLLEN* count) {
+  // A result still being read is read to its end to be counted.
+  if (result_ && !result_->complete()) {
+    SQLRETURN rc = ReadResultTo(SIZE_MAX);
+    if (rc == SQL_ERROR) return rc;
+  }
   if (count) *count = result_ ? static_cast<SQLLEN>(result_->row_count()) : -1;
+  return SQL_SUCCESS;
+}
+
+SQLRETURN Statement::ReadResultTo(size_t rows) {
+  if (result_->complete() || result_->row_count() >= rows) return SQL_SUCCESS;
+  control_.Begin(timeout_ms());
+  herbal::CallScope scope(&control_);
+  herbal::Status status = result_->ReadTo(rows);
+  if (!status.ok()) return diagnostics().Fail(status, ErrorContext::kStatement);
   return SQL_SUCCESS;
 }
 
@@ -412,6 +429,17 @@ SQLRETURN Statement::FetchRowsetAt(SQLSMALLINT orientation, SQLLEN offset, int64
     return diagnostics().Fail(DriverError::kInvalidFetchType,
                               "the cursor is forward-only: only SQL_FETCH_NEXT is supported");
   }
+  // A result read as it is fetched reads on as far as this move needs: the
+  // next rowset, or (any other move) to its end.
+  size_t needed = SIZE_MAX;
+  if (orientation == SQL_FETCH_NEXT) {
+    const size_t next_first = position_.where == CursorPosition::Where::kBeforeStart ? 1
+                              : position_.where == CursorPosition::Where::kOnRows
+                                  ? static_cast<size_t>(position_.first_row) + rowset_size_used_
+                                  : SIZE_MAX - rowset_size;
+    needed = next_first - 1 + rowset_size;
+  }
+  if (ReadResultTo(needed) == SQL_ERROR) return SQL_ERROR;
   const size_t rows = VisibleRows();
   if (orientation == SQL_FETCH_BOOKMARK &&
       (bookmark_row < 1 || bookmark_row > static_cast<int64_t>(rows))) {
@@ -437,6 +465,7 @@ SQLRETURN Statement::FetchRowsetAt(SQLSMALLINT orientation, SQLLEN offset, int64
   }
   on_row_ = true;
   const size_t first = static_cast<size_t>(position_.first_row - 1);
+  if (cursor_type_ == SQL_CURSOR_FORWARD_ONLY) result_->Release(first);
   rowset_rows_ = std::min(rowset_size, rows - first);
   if (rows_fetched) *rows_fetched = rowset_rows_;
   SQLRETURN rc = move.clipped_at_start ? diagnostics().Warn(DriverError::kFetchBeforeFirstRowset)

@@ -143,6 +143,9 @@ class Statement : public Handle {
   // A catalog call's result (or its error) as the statement's result.
   SQLRETURN OpenCatalogResult(const herbal::Status& status,
                               std::unique_ptr<driver::ResultSet> result);
+  // Reads a streamed result on until it holds `rows` rows (or ends); its
+  // error, if any, goes to the diagnostics.
+  SQLRETURN ReadResultTo(size_t rows);
   size_t VisibleRows() const;  // the result's rows up to SQL_ATTR_MAX_ROWS
   SQLRETURN FetchRowset(SQLSMALLINT orientation, SQLLEN offset, size_t rowset_size,
                         SQLULEN* rows_fetched, SQLUSMALLINT* row_status);

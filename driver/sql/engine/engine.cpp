@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include "common/call_control.h"
@@ -66,6 +67,14 @@ class MaterializedResult : public ResultSet {
  private:
   std::vector<ColumnInfo> columns_;
   std::vector<Cell> cells_;
+};
+
+// A result read as it is fetched, which the connection reads to its end
+// before anything else runs on it.
+class OpenStream {
+ public:
+  virtual ~OpenStream() = default;
+  virtual void Drain() = 0;
 };
 
 // What one engine and its statements share: the file, the SQLite connection
@@ -133,8 +142,22 @@ class Connection {
                                                                                : &it->second;
   }
 
+  // Streamed results register while they read; DrainStreams reads them all
+  // to their end, so that nothing else runs while a statement is stepped
+  // part way (a new state of the file would free the rows it reads).
+  void AddStream(OpenStream* stream) { streams_.push_back(stream); }
+  void RemoveStream(OpenStream* stream) {
+    streams_.erase(std::remove(streams_.begin(), streams_.end(), stream), streams_.end());
+  }
+  void DrainStreams() {
+    const std::vector<OpenStream*> open = streams_;
+    for (OpenStream* stream : open) stream->Drain();
+  }
+  bool in_call() const { return in_call_; }
+
   // Brings the declared tables up to the file's current state.
   Status Sync() {
+    DrainStreams();
     uint64_t generation = 0;
     HERBAL_RETURN_IF_ERROR(file_->Refresh(&generation));
     collation_ = &file_->collation();
@@ -377,6 +400,7 @@ class Connection {
   bool declared_ = false;
   uint64_t generation_ = 0;
   EngineLimits limits_;
+  std::vector<OpenStream*> streams_;
   // The call now running (see BeginCall).
   bool in_call_ = false;
   CallControl* active_ = nullptr;
@@ -409,87 +433,34 @@ struct ValueKinds {
   }
 };
 
-class StatementImpl : public PreparedStatement {
+class StreamedResult;
+
+// A prepared statement's state, shared with the result it streams.
+class StatementCore : public std::enable_shared_from_this<StatementCore> {
  public:
-  StatementImpl(std::shared_ptr<Connection> connection, SqliteStatement stmt, std::string sql)
+  StatementCore(std::shared_ptr<Connection> connection, SqliteStatement stmt, std::string sql)
       : connection_(std::move(connection)), owned_(std::move(stmt)), sql_(std::move(sql)) {
     stmt_ = owned_.get();
     columns_ = Describe(nullptr);
   }
 
-  size_t parameter_count() const override {
+  size_t parameter_count() const {
     return static_cast<size_t>(sqlite3_bind_parameter_count(stmt_));
   }
-  const std::vector<ColumnInfo>& columns() const override { return columns_; }
+  const std::vector<ColumnInfo>& columns() const { return columns_; }
 
   Status Execute(const std::vector<Parameter>& params, const ExecuteLimits& limits,
-                 std::unique_ptr<ResultSet>* out) override {
-    if (params.size() != parameter_count()) {
-      return Status::InvalidArgument("the statement has " + std::to_string(parameter_count()) +
-                                     " parameters, " + std::to_string(params.size()) + " given");
-    }
-    Connection::Call call(connection_.get(), limits.timeout_ms);
-    Status synced = connection_->Sync();
-    if (!synced.ok()) {
-      Status stopped = connection_->StopStatus();
-      return stopped.ok() ? synced : stopped;
-    }
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-    HERBAL_RETURN_IF_ERROR(Bind(params));
-    std::vector<Cell> cells;
-    std::vector<ValueKinds> kinds;
-    std::vector<const ColumnInfo*> origins;
-    size_t bytes = 0;
-    int rc;
-    bool first = true;
-    while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
-      if (first) {
-        // Known only now: a statement compiled again may have new columns.
-        origins = Origins();
-        kinds.assign(origins.size(), ValueKinds());
-        first = false;
-      }
-      for (size_t c = 0; c < origins.size(); ++c) {
-        // Measured before it is copied: a value the result cannot hold is
-        // never made.
-        bytes += sizeof(Cell) + ValueBytes(static_cast<int>(c));
-        if (bytes > limits.max_result_bytes) {
-          sqlite3_reset(stmt_);
-          return Status::NotSupported("the result holds more than " +
-                                      std::to_string(limits.max_result_bytes >> 20) +
-                                      " MB, more than this driver keeps at once");
-        }
-        cells.push_back(Render(static_cast<int>(c), origins[c], &kinds[c]));
-      }
-    }
-    connection_->EndCall();
-    if (rc != SQLITE_DONE) {
-      Status s = connection_->ErrorFrom(rc, sql_, false, false);
-      sqlite3_reset(stmt_);
-      return s;
-    }
-    std::vector<ColumnInfo> columns = Describe(first ? nullptr : &kinds);
-    if (!first) {
-      // A blob in a column that ends up as text shows as hex digits.
-      for (size_t c = 0; c < columns.size(); ++c) {
-        if (IsBytes(columns[c].type)) continue;
-        for (size_t i = c; i < cells.size(); i += columns.size()) {
-          if (cells[i].kind == ValueKind::kBytes) {
-            cells[i].text = CellText(cells[i]);
-            cells[i].bytes.clear();
-            cells[i].kind = ValueKind::kText;
-          }
-        }
-      }
-    }
-    sqlite3_reset(stmt_);
-    columns_ = columns;
-    *out = std::make_unique<MaterializedResult>(std::move(columns), std::move(cells));
-    return Status::OK();
-  }
+                 std::unique_ptr<ResultSet>* out);
 
  private:
+  friend class StreamedResult;
+
+  // Reads a result still streaming from this statement to its end.
+  void DrainReader();
+  // Hands the result, from the row SQLite is on, to a StreamedResult.
+  Status Stream(const ExecuteLimits& limits, const std::vector<const ColumnInfo*>& origins,
+                std::unique_ptr<ResultSet>* out);
+
   std::vector<const ColumnInfo*> Origins() const {
     std::vector<const ColumnInfo*> origins(static_cast<size_t>(sqlite3_column_count(stmt_)));
     for (size_t c = 0; c < origins.size(); ++c) {
@@ -684,9 +655,223 @@ class StatementImpl : public PreparedStatement {
 
   std::shared_ptr<Connection> connection_;
   SqliteStatement owned_;
-  sqlite3_stmt* stmt_;  // owned_.get()
+  sqlite3_stmt* stmt_;                // owned_.get()
+  StreamedResult* reader_ = nullptr;  // the result streaming from stmt_, if any
   std::string sql_;
   std::vector<ColumnInfo> columns_;
+};
+
+// A statement's result read from SQLite as it is fetched. It holds the rows
+// read and not yet released; the statement stays stepped part way until the
+// result ends, is drained (DrainStreams, another Execute) or is destroyed.
+class StreamedResult : public ResultSet, public OpenStream {
+ public:
+  StreamedResult(std::shared_ptr<StatementCore> core, const ExecuteLimits& limits,
+                 std::vector<const ColumnInfo*> origins, std::vector<ColumnInfo> columns)
+      : core_(std::move(core)),
+        limits_(limits),
+        origins_(std::move(origins)),
+        columns_(std::move(columns)),
+        kinds_(origins_.size()) {
+    core_->reader_ = this;
+    core_->connection_->AddStream(this);
+  }
+  ~StreamedResult() override {
+    if (!done_) Finish(Status::OK());
+  }
+
+  const std::vector<ColumnInfo>& columns() const override { return columns_; }
+  size_t row_count() const override { return read_; }
+  const Cell& cell(size_t row, size_t column) const override {
+    return cells_[(row - base_) * columns_.size() + column];
+  }
+  bool complete() const override { return done_; }
+
+  Status ReadTo(size_t rows) override {
+    if (done_ || read_ >= rows) return error_;
+    Connection& connection = *core_->connection_;
+    std::optional<Connection::Call> call;
+    if (!connection.in_call()) call.emplace(&connection, limits_.timeout_ms);
+    while (!done_ && read_ < rows) Step();
+    return error_;
+  }
+
+  void Release(size_t row) override {
+    row = std::min(row, read_);
+    if (row <= base_) return;
+    const size_t drop = row - base_;
+    // Dropped in batches, so that a long forward read moves rows rarely.
+    if (drop < 256 && drop * 2 < row_bytes_.size()) return;
+    for (size_t i = 0; i < drop; ++i) bytes_ -= row_bytes_[i];
+    row_bytes_.erase(row_bytes_.begin(), row_bytes_.begin() + static_cast<std::ptrdiff_t>(drop));
+    cells_.erase(cells_.begin(),
+                 cells_.begin() + static_cast<std::ptrdiff_t>(drop * columns_.size()));
+    base_ = row;
+  }
+
+  // The error, if any, stays for the reader's next ReadTo.
+  void Drain() override { static_cast<void>(ReadTo(SIZE_MAX)); }
+
+  // Takes the row SQLite is on.
+  void AddCurrentRow() {
+    size_t bytes = 0;
+    for (size_t c = 0; c < origins_.size(); ++c) {
+      bytes += sizeof(Cell) + core_->ValueBytes(static_cast<int>(c));
+    }
+    if (bytes_ + bytes > limits_.max_result_bytes) {
+      Finish(Status::NotSupported("the result holds more than " +
+                                  std::to_string(limits_.max_result_bytes >> 20) +
+                                  " MB, more than this driver keeps at once"));
+      return;
+    }
+    for (size_t c = 0; c < origins_.size(); ++c) {
+      cells_.push_back(core_->Render(static_cast<int>(c), origins_[c], &kinds_[c]));
+    }
+    bytes_ += bytes;
+    row_bytes_.push_back(bytes);
+    ++read_;
+  }
+
+ private:
+  void Step() {
+    if (limits_.max_rows != 0 && read_ >= limits_.max_rows) {
+      Finish(Status::OK());
+      return;
+    }
+    const int rc = sqlite3_step(core_->stmt_);
+    if (rc == SQLITE_ROW) {
+      AddCurrentRow();
+    } else if (rc == SQLITE_DONE) {
+      Finish(Status::OK());
+    } else {
+      Status stopped = core_->connection_->StopStatus();
+      Finish(stopped.ok() ? core_->connection_->ErrorFrom(rc, core_->sql_, false, false) : stopped);
+    }
+  }
+
+  void Finish(Status status) {
+    done_ = true;
+    error_ = std::move(status);
+    sqlite3_reset(core_->stmt_);
+    if (core_->reader_ == this) core_->reader_ = nullptr;
+    core_->connection_->RemoveStream(this);
+  }
+
+  std::shared_ptr<StatementCore> core_;
+  ExecuteLimits limits_;
+  std::vector<const ColumnInfo*> origins_;
+  std::vector<ColumnInfo> columns_;
+  std::vector<ValueKinds> kinds_;
+  std::vector<Cell> cells_;        // rows base_ .. read_-1, row by row
+  std::vector<size_t> row_bytes_;  // what each of them holds
+  size_t base_ = 0, read_ = 0, bytes_ = 0;
+  bool done_ = false;
+  Status error_;
+};
+
+void StatementCore::DrainReader() {
+  if (reader_ != nullptr) reader_->Drain();
+}
+
+Status StatementCore::Stream(const ExecuteLimits& limits,
+                             const std::vector<const ColumnInfo*>& origins,
+                             std::unique_ptr<ResultSet>* out) {
+  columns_ = Describe(nullptr);
+  auto result = std::make_unique<StreamedResult>(shared_from_this(), limits, origins, columns_);
+  result->AddCurrentRow();
+  Status first = result->ReadTo(1);
+  if (!first.ok()) return first;
+  *out = std::move(result);
+  return Status::OK();
+}
+
+Status StatementCore::Execute(const std::vector<Parameter>& params, const ExecuteLimits& limits,
+                              std::unique_ptr<ResultSet>* out) {
+  if (params.size() != parameter_count()) {
+    return Status::InvalidArgument("the statement has " + std::to_string(parameter_count()) +
+                                   " parameters, " + std::to_string(params.size()) + " given");
+  }
+  Connection::Call call(connection_.get(), limits.timeout_ms);
+  DrainReader();
+  Status synced = connection_->Sync();
+  if (!synced.ok()) {
+    Status stopped = connection_->StopStatus();
+    return stopped.ok() ? synced : stopped;
+  }
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  HERBAL_RETURN_IF_ERROR(Bind(params));
+  std::vector<Cell> cells;
+  std::vector<ValueKinds> kinds;
+  std::vector<const ColumnInfo*> origins;
+  size_t bytes = 0;
+  int rc = SQLITE_DONE;
+  bool first = true;
+  size_t rows = 0;
+  while ((limits.max_rows == 0 || rows < limits.max_rows) &&
+         (rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
+    ++rows;
+    if (first) {
+      // Known only now: a statement compiled again may have new columns.
+      origins = Origins();
+      kinds.assign(origins.size(), ValueKinds());
+      first = false;
+      if (limits.stream && std::find(origins.begin(), origins.end(), nullptr) == origins.end()) {
+        return Stream(limits, origins, out);
+      }
+    }
+    for (size_t c = 0; c < origins.size(); ++c) {
+      // Measured before it is copied: a value the result cannot hold is
+      // never made.
+      bytes += sizeof(Cell) + ValueBytes(static_cast<int>(c));
+      if (bytes > limits.max_result_bytes) {
+        sqlite3_reset(stmt_);
+        return Status::NotSupported("the result holds more than " +
+                                    std::to_string(limits.max_result_bytes >> 20) +
+                                    " MB, more than this driver keeps at once");
+      }
+      cells.push_back(Render(static_cast<int>(c), origins[c], &kinds[c]));
+    }
+  }
+  connection_->EndCall();
+  if (rc == SQLITE_ROW) rc = SQLITE_DONE;  // stopped at max_rows
+  if (rc != SQLITE_DONE) {
+    Status s = connection_->ErrorFrom(rc, sql_, false, false);
+    sqlite3_reset(stmt_);
+    return s;
+  }
+  std::vector<ColumnInfo> columns = Describe(first ? nullptr : &kinds);
+  if (!first) {
+    // A blob in a column that ends up as text shows as hex digits.
+    for (size_t c = 0; c < columns.size(); ++c) {
+      if (IsBytes(columns[c].type)) continue;
+      for (size_t i = c; i < cells.size(); i += columns.size()) {
+        if (cells[i].kind == ValueKind::kBytes) {
+          cells[i].text = CellText(cells[i]);
+          cells[i].bytes.clear();
+          cells[i].kind = ValueKind::kText;
+        }
+      }
+    }
+  }
+  sqlite3_reset(stmt_);
+  columns_ = columns;
+  *out = std::make_unique<MaterializedResult>(std::move(columns), std::move(cells));
+  return Status::OK();
+}
+
+class StatementImpl : public PreparedStatement {
+ public:
+  explicit StatementImpl(std::shared_ptr<StatementCore> core) : core_(std::move(core)) {}
+  size_t parameter_count() const override { return core_->parameter_count(); }
+  const std::vector<ColumnInfo>& columns() const override { return core_->columns(); }
+  Status Execute(const std::vector<Parameter>& params, const ExecuteLimits& limits,
+                 std::unique_ptr<ResultSet>* out) override {
+    return core_->Execute(params, limits, out);
+  }
+
+ private:
+  std::shared_ptr<StatementCore> core_;
 };
 
 class EngineImpl : public Engine {
@@ -694,13 +879,17 @@ class EngineImpl : public Engine {
   explicit EngineImpl(std::shared_ptr<Connection> connection)
       : connection_(std::move(connection)) {}
 
-  Database& file() override { return connection_->file(); }
+  Database& file() override {
+    connection_->DrainStreams();  // the caller may read a new state of the file
+    return connection_->file();
+  }
 
   Status Prepare(std::u16string_view sql, std::unique_ptr<PreparedStatement>* out) override {
     SqliteStatement stmt;
     std::string text;
     HERBAL_RETURN_IF_ERROR(connection_->Prepare(sql, &stmt, &text));
-    *out = std::make_unique<StatementImpl>(connection_, std::move(stmt), std::move(text));
+    *out = std::make_unique<StatementImpl>(
+        std::make_shared<StatementCore>(connection_, std::move(stmt), std::move(text)));
     return Status::OK();
   }
 

@@ -74,10 +74,17 @@ struct ExecuteLimits {
   // Stop the statement (Timeout) after this long; 0 = no limit. Used only
   // when the calling thread installed no CallControl.
   int64_t timeout_ms = 0;
-  // Refuse a result holding more than this many bytes of values: results
-  // are computed in full before the first row is returned. Each value is
-  // measured before it is copied.
+  // Refuse a result holding more than this many bytes of values at once.
+  // Each value is measured before it is copied.
   size_t max_result_bytes = size_t{1} << 30;
+  // Stop after this many rows (SQL_ATTR_MAX_ROWS); 0 = all of them.
+  size_t max_rows = 0;
+  // The caller reads the result forward only: when every result column is
+  // a table's column (so its type is known before its values), the result
+  // is read from SQLite as it is fetched (ResultSet::ReadTo) instead of in
+  // full at Execute. Any other call into the engine (Prepare, Execute, file())
+  // first reads such open results to their end, so they stay valid.
+  bool stream = false;
 };
 
 // The limits of one engine's connection, each with its connection-string
@@ -101,8 +108,10 @@ class PreparedStatement {
   virtual size_t parameter_count() const = 0;
   // The result's columns as known before executing (see above).
   virtual const std::vector<ColumnInfo>& columns() const = 0;
-  // Runs the statement; stores the whole result in *out, or returns an error
-  // and leaves *out untouched. InvalidArgument when params.size() differs
+  // Runs the statement; stores the result in *out (whole, or its first row
+  // when streamed; see ExecuteLimits::stream), or returns an error and leaves
+  // *out untouched. Executing again first reads an earlier streamed result
+  // of this statement to its end. InvalidArgument when params.size() differs
   // from parameter_count().
   virtual herbal::Status Execute(const std::vector<Parameter>& params, const ExecuteLimits& limits,
                                  std::unique_ptr<ResultSet>* out) = 0;

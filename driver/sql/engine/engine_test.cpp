@@ -559,6 +559,70 @@ TEST_F(EngineTest, SeesTheFileAfterItChanged) {
   EXPECT_EQ("no such column: A", s.message());
 }
 
+// A forward-only result of table columns is read from SQLite as it is
+// fetched, stops at its row limit, and is read to its end (and stays
+// whole) before anything else runs on the connection: another statement,
+// the same statement again, the file changing. A computed column needs the
+// whole result to be typed, so it is read at once.
+TEST_F(EngineTest, StreamedResults) {
+  std::string csv = "N,S\n";
+  for (int i = 1; i <= 500; ++i) csv += std::to_string(i) + ",s" + std::to_string(i) + "\n";
+  Write({{"T", "N Long; S Text(10)", csv}});
+  ASSERT_TRUE(Open().ok());
+  ExecuteLimits stream;
+  stream.stream = true;
+  std::unique_ptr<PreparedStatement> st;
+  ASSERT_TRUE(engine_->Prepare(u"SELECT N, S FROM T WHERE N > ? ORDER BY N", &st).ok());
+  std::unique_ptr<ResultSet> rs;
+  ASSERT_TRUE(st->Execute({Parameter::Integer(10)}, stream, &rs).ok());
+  EXPECT_FALSE(rs->complete());
+  EXPECT_EQ(rs->row_count(), 1u);
+  ASSERT_TRUE(rs->ReadTo(300).ok());
+  EXPECT_EQ(rs->row_count(), 300u);
+  rs->Release(299);
+  EXPECT_EQ(Utf16ToUtf8(CellText(rs->cell(299, 1))), "s310");
+  ASSERT_TRUE(rs->ReadTo(SIZE_MAX).ok());
+  EXPECT_TRUE(rs->complete());
+  EXPECT_EQ(rs->row_count(), 490u);
+  EXPECT_EQ(Utf16ToUtf8(CellText(rs->cell(489, 0))), "500");
+
+  // SQL_ATTR_MAX_ROWS stops SQLite, streamed or not.
+  ExecuteLimits three = stream;
+  three.max_rows = 3;
+  ASSERT_TRUE(st->Execute({Parameter::Integer(0)}, three, &rs).ok());
+  ASSERT_TRUE(rs->ReadTo(SIZE_MAX).ok());
+  EXPECT_EQ(rs->row_count(), 3u);
+  three.stream = false;
+  EXPECT_EQ(Rows({"1|s1", "2|s2", "3|s3"}), testing::ResultRows(*[&] {
+              std::unique_ptr<ResultSet> whole;
+              Status s = st->Execute({Parameter::Integer(0)}, three, &whole);
+              EXPECT_TRUE(s.ok()) << s.ToString();
+              return whole;
+            }()));
+
+  // Executing again, or another statement, reads an open result to its end.
+  std::unique_ptr<ResultSet> first, second;
+  ASSERT_TRUE(st->Execute({Parameter::Integer(495)}, stream, &first).ok());
+  ASSERT_TRUE(st->Execute({Parameter::Integer(497)}, stream, &second).ok());
+  EXPECT_TRUE(first->complete());
+  EXPECT_EQ(testing::ResultRows(*first),
+            Rows({"496|s496", "497|s497", "498|s498", "499|s499", "500|s500"}));
+  ASSERT_TRUE(second->ReadTo(SIZE_MAX).ok());
+  EXPECT_EQ(second->row_count(), 3u);
+  ASSERT_TRUE(st->Execute({Parameter::Integer(0)}, stream, &first).ok());
+  Write({{"T", "N Long; S Text(10)", "N,S\n1,new\n"}});
+  EXPECT_EQ(Rows{"new"}, Query(u"SELECT S FROM T"));
+  EXPECT_TRUE(first->complete());
+  EXPECT_EQ(first->row_count(), 500u);
+  EXPECT_EQ(Utf16ToUtf8(CellText(first->cell(499, 1))), "s500");
+
+  // A computed column: read whole at Execute.
+  std::unique_ptr<PreparedStatement> computed;
+  ASSERT_TRUE(engine_->Prepare(u"SELECT N * 2 FROM T", &computed).ok());
+  ASSERT_TRUE(computed->Execute({}, stream, &rs).ok());
+  EXPECT_TRUE(rs->complete());
+}
+
 TEST_F(EngineTest, OpenErrors) {
   OpenOptions options;
   options.path = dir_.File("missing.mdb");
