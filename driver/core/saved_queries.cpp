@@ -18,12 +18,9 @@ int Column(const jet::TableDef& def, std::u16string_view name) {
   return -1;
 }
 
+// The value of an integer cell (0 for any other kind).
 int64_t IntegerOf(const Cell& cell) {
-  int64_t v = 0;
-  if (cell.is_null) return 0;
-  const std::string text = Utf16ToUtf8(cell.text);
-  std::from_chars(text.data(), text.data() + text.size(), v);
-  return v;
+  return cell.kind == ValueKind::kInteger ? cell.integer : 0;
 }
 
 }  // namespace
