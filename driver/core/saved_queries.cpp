@@ -19,9 +19,7 @@ int Column(const jet::TableDef& def, std::u16string_view name) {
 }
 
 // The value of an integer cell (0 for any other kind).
-int64_t IntegerOf(const Cell& cell) {
-  return cell.kind == ValueKind::kInteger ? cell.integer : 0;
-}
+int64_t IntegerOf(const Cell& cell) { return cell.kind == ValueKind::kInteger ? cell.integer : 0; }
 
 }  // namespace
 
