@@ -7,6 +7,7 @@
 #include "driver/sql/dialect/parser.h"
 #include "driver/sql/dialect/sqlite_writer.h"
 #include "driver/sql/dialect/syntax_tree.h"
+#include "driver/sql/dialect/typer.h"
 
 namespace herbal::driver::sql {
 namespace {
@@ -18,7 +19,8 @@ constexpr size_t kBudgetPerInputByte = 64;
 
 }  // namespace
 
-herbal::Status TranslateAccessSql(std::string_view access_sql_utf8, std::string* sqlite_sql_utf8) {
+herbal::Status TranslateAccessSql(std::string_view access_sql_utf8,
+                                  AccessTranslation* translation) {
   size_t bad = 0;
   if (!Utf8ToUtf16(access_sql_utf8, &bad)) {
     return Status::InvalidArgument("the SQL text is not valid UTF-8 (byte " +
@@ -27,12 +29,28 @@ herbal::Status TranslateAccessSql(std::string_view access_sql_utf8, std::string*
   std::vector<syntax::Statement> statements;
   HERBAL_RETURN_IF_ERROR(ParseAccessSql(access_sql_utf8, &statements));
   const size_t budget = std::max(kMinBudget, kBudgetPerInputByte * access_sql_utf8.size());
-  std::string out;
+  AccessTranslation result;
   for (size_t i = 0; i < statements.size(); ++i) {
-    if (i) out += "; ";
-    HERBAL_RETURN_IF_ERROR(WriteSqlite(statements[i], budget, &out));
+    if (i) result.sql += "; ";
+    TypeStatement(&statements[i]);
+    HERBAL_RETURN_IF_ERROR(WriteSqlite(statements[i], budget, &result.sql));
+    result.statement_offsets.push_back(statements[i].offset);
   }
-  *sqlite_sql_utf8 = std::move(out);
+  const syntax::Statement& first = statements[0];
+  if (first.select && !first.crosstab && !first.select->cores.empty()) {
+    for (const syntax::SelectItem& item : first.select->cores[0].items) {
+      if (item.expr->kind == syntax::ExprKind::kStar) break;
+      result.column_types.push_back(item.expr->type);
+    }
+  }
+  *translation = std::move(result);
+  return Status::OK();
+}
+
+herbal::Status TranslateAccessSql(std::string_view access_sql_utf8, std::string* sqlite_sql_utf8) {
+  AccessTranslation translation;
+  HERBAL_RETURN_IF_ERROR(TranslateAccessSql(access_sql_utf8, &translation));
+  *sqlite_sql_utf8 = std::move(translation.sql);
   return Status::OK();
 }
 

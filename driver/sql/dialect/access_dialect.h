@@ -45,13 +45,28 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/status.h"
+#include "driver/sql/dialect/syntax_tree.h"
 
 namespace herbal::driver::sql {
 
 // REQUIRES: sqlite_sql_utf8 != nullptr; access_sql_utf8 is UTF-8.
 herbal::Status TranslateAccessSql(std::string_view access_sql_utf8, std::string* sqlite_sql_utf8);
+
+// The translation with what the engine needs besides the text.
+struct AccessTranslation {
+  std::string sql;
+  // Where each statement starts in the Access text (bytes).
+  std::vector<size_t> statement_offsets;
+  // The type of each result column of the first statement as its
+  // expression gives it (a date expression is a date, Min of a Currency
+  // column Currency), up to the first *; kUnknown where the values decide.
+  std::vector<syntax::ValueType> column_types;
+};
+// The same; on failure leaves *translation unchanged.
+herbal::Status TranslateAccessSql(std::string_view access_sql_utf8, AccessTranslation* translation);
 
 }  // namespace herbal::driver::sql
 

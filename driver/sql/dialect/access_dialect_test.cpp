@@ -25,19 +25,21 @@ const TextCase kTextCases[] = {
     // SQLite's own SQL passes through.
     {"SELECT a, b FROM t1 WHERE a > 1 ORDER BY 2 DESC",
      "SELECT a, b FROM t1 WHERE a > 1 ORDER BY 2 DESC"},
-    {"select  count(*) /* all */ from t -- rows\n", "SELECT count(*) FROM t"},
+    {"select  count(*) /* all */ from t -- rows\n", "SELECT count(*) AS Expr1000 FROM t"},
     {"SELECT CASE WHEN a<b THEN 'x' ELSE NULL END FROM t",
-     "SELECT CASE WHEN a < b THEN 'x' ELSE NULL END FROM t"},
+     "SELECT CASE WHEN a < b THEN 'x' ELSE NULL END AS Expr1000 FROM t"},
     {"SELECT a FROM t WHERE EXISTS(SELECT 1 FROM u WHERE u.x=t.a) AND b NOT BETWEEN 1 AND 2",
      "SELECT a FROM t WHERE EXISTS (SELECT 1 FROM u WHERE u.x = t.a) AND b NOT BETWEEN 1 AND 2"},
     {"SELECT x'0A', 1e3, .5, 0x1F, a||b, a%b, a<<1, CAST(a AS TEXT) FROM t",
-     "SELECT x'0A', 1e3, .5, 0x1F, a || b, a % b, a << 1, CAST(a AS TEXT) FROM t"},
+     "SELECT x'0A' AS Expr1000, 1e3 AS Expr1001, .5 AS Expr1002, 0x1F AS Expr1003, a || b AS "
+     "Expr1004, a % b AS Expr1005, a << 1 AS Expr1006, CAST(a AS TEXT) AS Expr1007 FROM t"},
     {"SELECT sum(a) OVER (PARTITION BY b ORDER BY c ROWS BETWEEN UNBOUNDED PRECEDING AND "
      "CURRENT ROW) FROM t",
-     "SELECT sum(a) OVER (PARTITION BY b ORDER BY c ROWS BETWEEN UNBOUNDED PRECEDING AND "
-     "CURRENT ROW) FROM t"},
+     "SELECT sum(a) OVER (PARTITION BY b ORDER BY c ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT "
+     "ROW) AS Expr1000 FROM t"},
     {"WITH r(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM r WHERE n<3) SELECT n FROM r",
-     "WITH r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 3) SELECT n FROM r"},
+     "WITH r(n) AS (SELECT 1 UNION ALL SELECT access_add(n, 1) FROM r WHERE n < 3) SELECT n FROM "
+     "r"},
     {"SELECT 药物名称 FROM EH_QORVA_CONTENT WHERE 类别 = ?",
      "SELECT 药物名称 FROM EH_QORVA_CONTENT WHERE 类别 = ?"},
     // Names and text.
@@ -45,42 +47,48 @@ const TextCase kTextCases[] = {
      "SELECT \"药物 名称\", \"a b\", t.\"x\"\"y\" FROM \"My Table\" AS t"},
     {"SELECT t!a, [t]![b] FROM t", "SELECT t.a, t.b FROM t"},
     {"SELECT \"it's\", \"say \"\"hi\"\"\", 'it''s' FROM t",
-     "SELECT 'it''s', 'say \"hi\"', 'it''s' FROM t"},
+     "SELECT 'it''s' AS Expr1000, 'say \"hi\"' AS Expr1001, 'it''s' AS Expr1002 FROM t"},
     {"SELECT a AS \"Total\", b AS [a b] FROM t", "SELECT a AS Total, b AS \"a b\" FROM t"},
     {"SELECT a, [t].*, [order].* FROM t", "SELECT a, t.*, \"order\".* FROM t"},
     // Constants.
     {"SELECT True, False, Yes, No, a-True FROM t WHERE b = TRUE",
-     "SELECT (-1), 0, (-1), 0, a - (-1) FROM t WHERE b = (-1)"},
+     "SELECT (-1) AS Expr1000, 0 AS Expr1001, (-1) AS Expr1002, 0 AS Expr1003, a - (-1) AS "
+     "Expr1004 FROM t WHERE b = (-1)"},
     {"SELECT #1/2/2020#, #2020-01-02 10:30#, #10:30 PM# FROM t",
-     "SELECT '2020-01-02 00:00:00', '2020-01-02 10:30:00', '1899-12-30 22:30:00' FROM t"},
+     "SELECT '2020-01-02 00:00:00' AS Expr1000, '2020-01-02 10:30:00' AS Expr1001, '1899-12-30 "
+     "22:30:00' AS Expr1002 FROM t"},
     // Operators, bound as Access binds them.
-    {"SELECT a & b FROM t", "SELECT access_concat(a, b) FROM t"},
-    {"SELECT 'x' & 1+2 & y FROM t", "SELECT access_concat(access_concat('x', 1 + 2), y) FROM t"},
-    {"SELECT a & b = c FROM t", "SELECT access_concat(a, b) = c FROM t"},
+    {"SELECT a & b FROM t", "SELECT access_concat(a, b) AS Expr1000 FROM t"},
+    {"SELECT 'x' & 1+2 & y FROM t",
+     "SELECT access_concat(access_concat('x', 1 + 2), y) AS Expr1000 FROM t"},
+    {"SELECT a & b = c FROM t", "SELECT -(access_concat(a, b) = c) AS Expr1000 FROM t"},
     {"SELECT a Mod 3, a MOD b*2, 7 \\ 2, 2^3^2, -2^2 FROM t",
-     "SELECT access_mod(a, 3), access_mod(a, b * 2), access_intdiv(7, 2), "
-     "access_power(access_power(2, 3), 2), -access_power(2, 2) FROM t"},
-    {"SELECT a + b Mod c \\ d FROM t", "SELECT a + access_mod(b, access_intdiv(c, d)) FROM t"},
-    {"SELECT a & /* c */ b FROM t", "SELECT access_concat(a, b) FROM t"},
+     "SELECT access_mod(a, 3) AS Expr1000, access_mod(a, b * 2) AS Expr1001, access_intdiv(7, 2) "
+     "AS Expr1002, access_power(access_power(2, 3), 2) AS Expr1003, -access_power(2, 2) AS "
+     "Expr1004 FROM t"},
+    {"SELECT a + b Mod c \\ d FROM t",
+     "SELECT access_add(a, access_mod(b, access_intdiv(c, d))) AS Expr1000 FROM t"},
+    {"SELECT a & /* c */ b FROM t", "SELECT access_concat(a, b) AS Expr1000 FROM t"},
     {"SELECT a = b < c, (a - b) - c, a - (b - c), -(a + b), NOT a = b FROM t",
-     "SELECT (a = b) < c, (a - b) - c, a - (b - c), -(a + b), NOT a = b FROM t"},
-    {"SELECT (a & b) || c, Mod(7, 2) FROM t", "SELECT access_concat(a, b) || c, Mod(7, 2) FROM t"},
+     "SELECT -(-(a = b) < c) AS Expr1000, (a - b) - c AS Expr1001, a - (b - c) AS Expr1002, "
+     "-access_add(a, b) AS Expr1003, -(NOT a = b) AS Expr1004 FROM t"},
+    {"SELECT (a & b) || c, Mod(7, 2) FROM t",
+     "SELECT access_concat(a, b) || c AS Expr1000, Mod(7, 2) AS Expr1001 FROM t"},
     {"SELECT a FROM t WHERE a ALIKE 'x%' AND b NOT ALIKE 'y_'",
      "SELECT a FROM t WHERE a REGEXP 'x%' AND b NOT REGEXP 'y_'"},
     {"SELECT a FROM t WHERE a LIKE 'x!%' ESCAPE '!' OR a LIKE 'y\\%' {escape '\\'}",
      "SELECT a FROM t WHERE a LIKE 'x!%' ESCAPE '!' OR a LIKE 'y\\%' ESCAPE '\\'"},
     // Functions whose names are SQLite keywords are quoted.
     {"SELECT Left(a, 2), RIGHT(a, 1), IsNull(a), Replace(a, 'x', 'y') FROM t LEFT JOIN u ON 1",
-     "SELECT \"Left\"(a, 2), \"RIGHT\"(a, 1), \"IsNull\"(a), \"Replace\"(a, 'x', 'y') FROM t LEFT "
-     "JOIN u ON 1"},
+     "SELECT \"Left\"(a, 2) AS Expr1000, \"RIGHT\"(a, 1) AS Expr1001, \"IsNull\"(a) AS Expr1002, "
+     "\"Replace\"(a, 'x', 'y') AS Expr1003 FROM t LEFT JOIN u ON 1"},
     // IIf, Switch and Nz evaluate only what they return.
     {"SELECT IIf(b = 0, 0, a \\ b), iif(x, 'y', \"n\") FROM t",
-     "SELECT CASE WHEN b = 0 THEN 0 ELSE access_intdiv(a, b) END, CASE WHEN x THEN 'y' ELSE 'n' "
-     "END FROM t"},
+     "SELECT CASE WHEN b = 0 THEN 0 ELSE access_intdiv(a, b) END AS Expr1000, CASE WHEN "
+     "access_truth(x, 'IIf') THEN 'y' ELSE 'n' END AS Expr1001 FROM t"},
     {"SELECT Switch(a < 0, 'neg', a = 0, 'zero'), Nz(b), NZ(b, 0) FROM t",
-     "SELECT CASE WHEN a < 0 THEN 'neg' WHEN a = 0 THEN 'zero' END, coalesce(b, ''), "
-     "coalesce(b, 0) FROM t"},
-    {"SELECT IIf(a, b), Switch(a) FROM t", "SELECT IIf(a, b), Switch(a) FROM t"},
+     "SELECT CASE WHEN a < 0 THEN 'neg' WHEN a = 0 THEN 'zero' END AS Expr1000, coalesce(b, '') AS "
+     "Expr1001, coalesce(b, 0) AS Expr1002 FROM t"},
     // Comparisons with ALL, ANY and SOME.
     {"SELECT a FROM t WHERE a > ALL (SELECT b FROM u)",
      "SELECT a FROM t WHERE CASE WHEN EXISTS (WITH \"__rows\"(\"__value\") AS (SELECT b FROM u) "
@@ -107,20 +115,23 @@ const TextCase kTextCases[] = {
      "SELECT * FROM (SELECT a FROM t LIMIT 1) UNION SELECT * FROM (SELECT b FROM u LIMIT 2) ORDER "
      "BY 1"},
     {"SELECT ?, ? FROM t WHERE a IN (SELECT TOP 1 b FROM u WHERE c = ?)",
-     "SELECT ?1, ?2 FROM t WHERE a IN (SELECT b FROM u WHERE c = ?3 LIMIT 1)"},
+     "SELECT ?1 AS Expr1000, ?2 AS Expr1001 FROM t WHERE a IN (SELECT b FROM u WHERE c = ?3 LIMIT "
+     "1)"},
     // ODBC escapes.
     {"SELECT {fn UCASE(a)}, {fn LENGTH(a)}, {fn CONCAT(a, 'x')}, {fn LEFT(a, 1)} FROM t",
-     "SELECT ucase(a), odbc_length(a), access_concat(a, 'x'), \"left\"(a, 1) FROM t"},
+     "SELECT ucase(a) AS Expr1000, odbc_length(a) AS Expr1001, access_concat(a, 'x') AS Expr1002, "
+     "\"left\"(a, 1) AS Expr1003 FROM t"},
     {"SELECT {fn CURDATE()}, {fn NOW()}, {fn PI()}, {fn CURRENT_DATE}, {fn USER()} FROM t",
-     "SELECT date(), now(), pi(), date(), odbc_user() FROM t"},
+     "SELECT date() AS Expr1000, now() AS Expr1001, pi() AS Expr1002, date() AS Expr1003, "
+     "odbc_user() AS Expr1004 FROM t"},
     {"SELECT {fn EXTRACT(YEAR FROM d)}, {fn POSITION('a' IN b)} FROM t",
-     "SELECT year(d), odbc_locate('a', b) FROM t"},
+     "SELECT year(d) AS Expr1000, odbc_locate('a', b) AS Expr1001 FROM t"},
     {"SELECT {fn TIMESTAMPADD(SQL_TSI_DAY, 1, d)}, {fn TIMESTAMPDIFF(SQL_TSI_MONTH, d, e)} FROM t",
-     "SELECT dateadd('d', 1, d), datediff('m', d, e) FROM t"},
+     "SELECT dateadd('d', 1, d) AS Expr1000, datediff('m', d, e) AS Expr1001 FROM t"},
     {"SELECT {fn CONVERT(a, SQL_INTEGER)}, {fn CONVERT(b, SQL_VARCHAR)} FROM t",
-     "SELECT clng(a), cstr(b) FROM t"},
+     "SELECT clng(a) AS Expr1000, cstr(b) AS Expr1001 FROM t"},
     {"SELECT {fn abs(-1)}, {fn sqlite_version()} FROM t",
-     "SELECT abs(-1), sqlite_version() FROM t"},
+     "SELECT abs(-1) AS Expr1000, sqlite_version() AS Expr1001 FROM t"},
     {"SELECT a FROM t WHERE d > {d '2020-01-02'} AND d < {ts '2020-01-03 10:00:00'} AND e = {t "
      "'10:11:12'}",
      "SELECT a FROM t WHERE d > '2020-01-02 00:00:00' AND d < '2020-01-03 10:00:00' AND e = "
@@ -153,8 +164,8 @@ const ErrorCase kErrorCases[] = {
      "unrecognized token: \"[abc FROM t\" at character 8"},
     {"SELECT 药 FROM t WHERE #1/2/2020", Status::Code::kSyntaxError,
      "unrecognized token: \"#1/2/2020\" at character 23"},
-    {"SELECT #13/1/2020# FROM t", Status::Code::kSyntaxError,
-     "invalid date literal \"#13/1/2020#\" (Access reads #m/d/yyyy#, #yyyy-mm-dd# or a time such "
+    {"SELECT #13/13/2020# FROM t", Status::Code::kSyntaxError,
+     "invalid date literal \"#13/13/2020#\" (Access reads #m/d/yyyy#, #yyyy-mm-dd# or a time such "
      "as #10:30:00 PM#) at character 8"},
     {"SELECT a FROM t WHERE (a = 1", Status::Code::kSyntaxError,
      "incomplete SQL statement: the \"(\" at character 23 is not closed"},
@@ -210,6 +221,9 @@ const ErrorCase kErrorCases[] = {
      "near \"FROM\": CASE without END at character 27"},
     {"SELECT CASE WHEN a THEN b", Status::Code::kSyntaxError,
      "incomplete SQL statement: CASE without END"},
+    {"SELECT IIf(a, b) FROM t", Status::Code::kInvalidArgument,
+     "IIf: wrong number of arguments (IIf takes 3, Switch pairs of a condition and a value, Nz 1 "
+     "or 2)"},
     {"SELECT \xff FROM t", Status::Code::kInvalidArgument,
      "the SQL text is not valid UTF-8 (byte 8)"},
     // Positions count UTF-16 code units, as the driver's other messages: the
@@ -364,10 +378,11 @@ TEST(AccessDialectTest, AllAnyAndSomeAsSqlDefinesThem) {
   EXPECT_EQ((Rows{"1", "2"}),
             db.Query("SELECT id FROM t WHERE id = SOME (SELECT t_id FROM u) ORDER BY 1"));
   // Over no rows ALL holds and ANY does not; a Null makes the answer Null.
+  // True is -1, as every truth value in Access.
   EXPECT_EQ(
-      (Rows{"1|0"}),
+      (Rows{"-1|0"}),
       db.Query("SELECT 1 > ALL (SELECT id FROM t WHERE 0), 1 > ANY (SELECT id FROM t WHERE 0)"));
-  EXPECT_EQ((Rows{"NULL|1|NULL"}),
+  EXPECT_EQ((Rows{"NULL|-1|NULL"}),
             db.Query("SELECT 100 > ALL (SELECT score FROM t), 100 > ANY (SELECT score FROM t), "
                      "10 > ANY (SELECT score FROM t)"));
   EXPECT_EQ((Rows{"0"}), db.Query("SELECT 50 > ALL (SELECT score FROM t)"));
@@ -415,7 +430,7 @@ TEST(AccessDialectTest, OperatorsGiveAccessResults) {
   // Mod and \ round their operands to whole numbers first, halves to even.
   EXPECT_EQ((Rows{"0|2"}), db.Query("SELECT 10.5 Mod 2, 4.5 \\ 2"));
   EXPECT_EQ((Rows{"-1|0|1"}), db.Query("SELECT True, False, 1 - No"));
-  EXPECT_EQ((Rows{"1"}), db.Query("SELECT #1/2/2020# = '2020-01-02 00:00:00'"));
+  EXPECT_EQ((Rows{"-1"}), db.Query("SELECT #1/2/2020# = '2020-01-02 00:00:00'"));
   // Only the branch taken is evaluated: no division by zero.
   EXPECT_EQ((Rows{"0|x"}), db.Query("SELECT IIf(0 = 0, 0, 1 \\ 0), Switch(1, 'x', 1, 1 Mod 0)"));
   EXPECT_EQ((Rows{"|5"}), db.Query("SELECT Nz(Null), Nz(Null, 5)"));

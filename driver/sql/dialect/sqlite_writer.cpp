@@ -64,13 +64,21 @@ class Writer {
       return Status::OK();
     }
     if (!s.explain.empty()) *out += s.explain + " ";
-    return WriteSelect(*s.select, out);
+    return WriteSelect(*s.select, out, true);
   }
 
  private:
   // ---- expressions ----
 
   Status Write(const Expr& e, Context context, std::string* out) {
+    // A truth value SQLite computes as 1 or 0 is -1 or 0 as a value, as in
+    // Access; where only its truth counts it stays as SQLite writes it.
+    if (context == Context::kValue && IsLogicalForm(e)) {
+      *out += "-(";
+      HERBAL_RETURN_IF_ERROR(Write(e, Context::kCondition, out));
+      *out += ")";
+      return Status::OK();
+    }
     switch (e.kind) {
       case ExprKind::kNumber:
         *out += e.text;
@@ -162,9 +170,9 @@ class Writer {
       case ExprKind::kBetween:
         HERBAL_RETURN_IF_ERROR(Operand(*e.args[0], out));
         *out += e.negated ? " NOT BETWEEN " : " BETWEEN ";
-        HERBAL_RETURN_IF_ERROR(Operand(*e.args[1], out));
+        HERBAL_RETURN_IF_ERROR(Compared(*e.args[1], e.args[0]->type, out));
         *out += " AND ";
-        return Operand(*e.args[2], out);
+        return Compared(*e.args[2], e.args[0]->type, out);
       case ExprKind::kLike:
         HERBAL_RETURN_IF_ERROR(Operand(*e.args[0], out));
         *out += e.negated ? " NOT " : " ";
@@ -206,12 +214,14 @@ class Writer {
   static int Strength(const Expr& e) {
     switch (e.kind) {
       case ExprKind::kBinary:
-        for (const std::string& op : e.parts) {
-          if (FunctionOf(op).empty()) return static_cast<int>(e.number);
+        if (IsComparison(e) || IsLogicalForm(e)) return static_cast<int>(e.number);
+        for (size_t i = 0; i < e.parts.size(); ++i) {
+          if (FunctionOf(e, i).empty()) return static_cast<int>(e.number);
         }
         return kPrimary;
       case ExprKind::kUnary:
-        return e.op == "NOT" ? kNotStrength : kUnaryStrength;
+        if (e.op == "NOT") return IsLogicalForm(e) ? kNotStrength : kPrimary;
+        return kUnaryStrength;
       case ExprKind::kInList:
       case ExprKind::kInSelect:
       case ExprKind::kInTable:
@@ -230,66 +240,185 @@ class Writer {
   // An operand of an operator of strength `parent`, in parentheses where it
   // binds more loosely, where both are comparisons (SQLite's = and < differ
   // in strength, Access's do not) or where the statement had them.
-  Status Operand(const Expr& e, std::string* out, int parent = kCompareStrength) {
-    const int strength = Strength(e);
+  Status Operand(const Expr& e, std::string* out, int parent = kCompareStrength,
+                 Context context = Context::kValue) {
+    const int strength =
+        context == Context::kValue && IsLogicalForm(e) ? kUnaryStrength : Strength(e);
     const bool parens =
         strength < kPrimary && (e.parenthesized || strength < parent ||
                                 (strength == kCompareStrength && parent == kCompareStrength));
-    if (!parens) return Write(e, Context::kValue, out);
+    if (!parens) return Write(e, context, out);
     *out += "(";
-    HERBAL_RETURN_IF_ERROR(Write(e, Context::kValue, out));
+    HERBAL_RETURN_IF_ERROR(Write(e, context, out));
     *out += ")";
     return Status::OK();
   }
 
+  // One side of a comparison with a value of type `other`: a bare parameter
+  // is converted as Access converts it for a number or a date (a client
+  // that binds every value as text still compares numbers as numbers).
+  Status Compared(const Expr& e, ValueType other, std::string* out) {
+    if (e.kind == ExprKind::kParameter) {
+      std::string_view convert;
+      if (other == ValueType::kNumber || other == ValueType::kCurrency) convert = "access_number(";
+      if (other == ValueType::kDate) convert = "access_date(";
+      if (!convert.empty()) {
+        *out += convert;
+        HERBAL_RETURN_IF_ERROR(Write(e, Context::kValue, out));
+        *out += ")";
+        return Status::OK();
+      }
+    }
+    return Operand(e, out);
+  }
+
+  static bool IsComparison(const Expr& e) {
+    if (e.kind != ExprKind::kBinary) return false;
+    const std::string& op = e.parts[0];
+    return op == "=" || op == "<>" || op == "<" || op == "<=" || op == ">" || op == ">=";
+  }
+  static bool IsLogicalWord(std::string_view op) {
+    return op == "AND" || op == "OR" || op == "XOR" || op == "EQV" || op == "IMP";
+  }
+
+  // Whether SQLite writes `e` as a truth value of its own (1/0): the
+  // comparisons, and NOT/And/Or over truth values (three-valued alike).
+  static bool IsLogicalForm(const Expr& e) {
+    switch (e.kind) {
+      case ExprKind::kExists:
+      case ExprKind::kInList:
+      case ExprKind::kInSelect:
+      case ExprKind::kInTable:
+      case ExprKind::kBetween:
+      case ExprKind::kLike:
+      case ExprKind::kIs:
+      case ExprKind::kIsNull:
+      case ExprKind::kQuantified:
+        return true;
+      case ExprKind::kBinary:
+        if (IsComparison(e)) return true;
+        if (e.type != ValueType::kBoolean) return false;
+        for (const std::string& op : e.parts) {
+          if (op != "AND" && op != "OR") return false;
+        }
+        return true;
+      case ExprKind::kUnary:
+        return e.op == "NOT" && e.args[0]->type == ValueType::kBoolean;
+      default:
+        return false;
+    }
+  }
+
   Status WriteUnary(const Expr& e, Context context, std::string* out) {
-    (void)context;
     if (e.op == "NOT") {
-      *out += "NOT ";
-      return Operand(*e.args[0], out, kNotStrength);
+      if (IsLogicalForm(e)) {
+        *out += "NOT ";
+        return Operand(*e.args[0], out, kNotStrength, Context::kCondition);
+      }
+      // Access's NOT of a number is bitwise: NOT 5 is -6.
+      if (context == Context::kCondition) *out += "(";
+      *out += "access_not(";
+      HERBAL_RETURN_IF_ERROR(Write(*e.args[0], Context::kValue, out));
+      *out += context == Context::kCondition ? ") <> 0)" : ")";
+      return Status::OK();
     }
     *out += e.op;
     return Operand(*e.args[0], out, kUnaryStrength);
   }
 
-  static std::string_view FunctionOf(std::string_view op) {
+  static bool IsNumeric(ValueType t) {
+    return t == ValueType::kNumber || t == ValueType::kCurrency || t == ValueType::kBoolean;
+  }
+
+  // The function that computes operator `i` of a run, or empty where
+  // SQLite's operator means Access's.
+  static std::string_view FunctionOf(const Expr& e, size_t i) {
+    const std::string& op = e.parts[i];
     if (op == "&") return "access_concat";
     if (op == "MOD") return "access_mod";
     if (op == "\\") return "access_intdiv";
     if (op == "^") return "access_power";
+    if (op == "/") return "access_divide";
+    if (op == "+") {
+      // SQLite's + adds numbers only; Access joins two texts.
+      bool numbers = IsNumeric(e.args[0]->type);
+      for (size_t k = 0; k <= i; ++k) {
+        numbers =
+            numbers && IsNumeric(e.args[k + 1]->type) && (e.parts[k] == "+" || e.parts[k] == "-");
+      }
+      return numbers ? std::string_view() : "access_add";
+    }
+    if (IsLogicalWord(op) && !IsLogicalForm(e)) {
+      if (op == "AND") return "access_and";
+      if (op == "OR") return "access_or";
+      if (op == "XOR") return "access_xor";
+      if (op == "EQV") return "access_eqv";
+      return "access_imp";
+    }
     return {};
+  }
+
+  // Text compared with text, where neither side is a column (a column
+  // carries its collation): compared as the file's sort order compares, with
+  // letter case ignored, as Access compares every text.
+  static bool NeedsCollation(const Expr& a, const Expr& b) {
+    if (a.kind == ExprKind::kColumn || b.kind == ExprKind::kColumn) return false;
+    const bool ta = a.type == ValueType::kText, tb = b.type == ValueType::kText;
+    const bool ua = a.type == ValueType::kUnknown && a.kind != ExprKind::kParameter;
+    const bool ub = b.type == ValueType::kUnknown && b.kind != ExprKind::kParameter;
+    return (ta && (tb || ub)) || (tb && ua);
   }
 
   // A run of operators of one strength, left to right.
   Status WriteBinary(const Expr& e, Context context, std::string* out) {
-    (void)context;
+    const int strength = static_cast<int>(e.number);
+    if (IsComparison(e)) {
+      const Expr& a = *e.args[0];
+      const Expr& b = *e.args[1];
+      HERBAL_RETURN_IF_ERROR(Compared(a, b.type, out));
+      if (NeedsCollation(a, b)) *out += std::string(" COLLATE ") + kAccessCollation;
+      *out += " " + e.parts[0] + " ";
+      return Compared(b, a.type, out);
+    }
+    if (IsLogicalForm(e)) {
+      HERBAL_RETURN_IF_ERROR(Operand(*e.args[0], out, strength, Context::kCondition));
+      for (size_t i = 0; i < e.parts.size(); ++i) {
+        *out += " " + e.parts[i] + " ";
+        HERBAL_RETURN_IF_ERROR(Operand(*e.args[i + 1], out, strength + 1, Context::kCondition));
+      }
+      return Status::OK();
+    }
+    // Xor, Eqv, Imp and And/Or of numbers are bitwise; where a condition is
+    // tested, a value other than 0 holds.
+    const bool bitwise = IsLogicalWord(e.parts[0]) && context == Context::kCondition;
+    if (bitwise) *out += "(";
     // Operators that become functions nest: f(f(a, b), c); the opening
     // calls are written first so that a long run costs no recursion.
+    std::vector<std::string_view> functions(e.parts.size());
+    for (size_t i = 0; i < e.parts.size(); ++i) functions[i] = FunctionOf(e, i);
     for (size_t i = e.parts.size(); i-- > 0;) {
-      std::string_view f = FunctionOf(e.parts[i]);
-      if (!f.empty()) {
-        *out += f;
+      if (!functions[i].empty()) {
+        *out += functions[i];
         *out += "(";
       }
     }
-    const int strength = static_cast<int>(e.number);
-    if (!FunctionOf(e.parts[0]).empty()) {
+    if (!functions[0].empty()) {
       HERBAL_RETURN_IF_ERROR(Write(*e.args[0], Context::kValue, out));
     } else {
       HERBAL_RETURN_IF_ERROR(Operand(*e.args[0], out, strength));
     }
     for (size_t i = 0; i < e.parts.size(); ++i) {
-      const std::string& op = e.parts[i];
-      std::string_view f = FunctionOf(op);
-      if (!f.empty()) {
+      if (!functions[i].empty()) {
         *out += ", ";
         HERBAL_RETURN_IF_ERROR(Write(*e.args[i + 1], Context::kValue, out));
         *out += ")";
       } else {
-        *out += " " + op + " ";
-        HERBAL_RETURN_IF_ERROR(Operand(*e.args[i + 1], out, strength));
+        // a - b - c needs no parentheses; a - (b - c) keeps them.
+        *out += " " + e.parts[i] + " ";
+        HERBAL_RETURN_IF_ERROR(Operand(*e.args[i + 1], out, strength + 1));
       }
     }
+    if (bitwise) *out += " <> 0)";
     return Status::OK();
   }
 
@@ -314,7 +443,7 @@ class Writer {
       // safe), so these become CASE and coalesce rather than calls.
       if (EqualsIgnoringAsciiCase(e.text, "IIF") && n == 3) {
         *out += "CASE WHEN ";
-        HERBAL_RETURN_IF_ERROR(Truth(*e.args[0], out));
+        HERBAL_RETURN_IF_ERROR(Truth(*e.args[0], "IIf", out));
         *out += " THEN ";
         HERBAL_RETURN_IF_ERROR(Write(*e.args[1], Context::kValue, out));
         *out += " ELSE ";
@@ -326,7 +455,7 @@ class Writer {
         *out += "CASE";
         for (size_t i = 0; i < n; i += 2) {
           *out += " WHEN ";
-          HERBAL_RETURN_IF_ERROR(Truth(*e.args[i], out));
+          HERBAL_RETURN_IF_ERROR(Truth(*e.args[i], "Switch", out));
           *out += " THEN ";
           HERBAL_RETURN_IF_ERROR(Write(*e.args[i + 1], Context::kValue, out));
         }
@@ -345,6 +474,13 @@ class Writer {
         *out += ")";
         return Status::OK();
       }
+    }
+    if (EqualsIgnoringAsciiCase(e.text, "IIF") || EqualsIgnoringAsciiCase(e.text, "SWITCH") ||
+        EqualsIgnoringAsciiCase(e.text, "NZ")) {
+      return Status::InvalidArgument(
+          e.text +
+          ": wrong number of arguments (IIf takes 3, Switch pairs of a condition and a "
+          "value, Nz 1 or 2)");
     }
     *out += NameText(e.text);
     *out += "(";
@@ -371,9 +507,16 @@ class Writer {
     return Status::OK();
   }
 
-  // A condition of CASE WHEN: as it is when it is a truth value, else by
-  // Access's truth of a value.
-  Status Truth(const Expr& e, std::string* out) { return Write(e, Context::kCondition, out); }
+  // A condition of IIf or Switch: as it is when it is a truth value, else
+  // by Access's truth of a value (access_truth: Null false, numbers unless
+  // 0, 'True' and 'False', text that reads as a number).
+  Status Truth(const Expr& e, std::string_view fn, std::string* out) {
+    if (e.type == ValueType::kBoolean) return Write(e, Context::kCondition, out);
+    *out += "access_truth(";
+    HERBAL_RETURN_IF_ERROR(Write(e, Context::kValue, out));
+    *out += ", " + TextLiteral(fn) + ")";
+    return Status::OK();
+  }
 
   Status WriteCase(const Expr& e, std::string* out) {
     *out += "CASE";
@@ -529,7 +672,9 @@ class Writer {
     std::vector<std::string> rows;  // VALUES: each row's "(...)"
   };
 
-  Status Pieces(const SelectCore& c, CoreText* t) {
+  // `name_expressions`: the statement's own result columns, where Access
+  // names an expression without an alias Expr1000, Expr1001 ...
+  Status Pieces(const SelectCore& c, bool name_expressions, CoreText* t) {
     if (c.values) {
       for (const auto& row : c.rows) {
         std::string r = "(";
@@ -538,13 +683,20 @@ class Writer {
       }
       return Status::OK();
     }
+    int expressions = 0;
     if (c.distinct) t->quantifier = " DISTINCT";
     if (c.all) t->quantifier = " ALL";
     for (const SelectItem& item : c.items) {
       std::string expr;
       HERBAL_RETURN_IF_ERROR(Write(*item.expr, Context::kValue, &expr));
       t->items.push_back(std::move(expr));
-      t->aliases.push_back(item.alias);
+      const ExprKind kind = item.expr->kind;
+      if (item.alias.empty() && name_expressions && kind != ExprKind::kColumn &&
+          kind != ExprKind::kStar) {
+        t->aliases.push_back(AccessExpressionName(expressions++));
+      } else {
+        t->aliases.push_back(item.alias);
+      }
       t->star.push_back(item.expr->kind == ExprKind::kStar);
     }
     if (!c.from.empty()) {
@@ -732,7 +884,8 @@ class Writer {
     return Status::OK();
   }
 
-  Status WriteSelect(const Select& s, std::string* out) {
+  // `outermost`: the statement's query, whose columns the client sees.
+  Status WriteSelect(const Select& s, std::string* out, bool outermost = false) {
     if (!s.with.empty()) {
       *out += s.recursive ? "WITH RECURSIVE " : "WITH ";
       for (size_t i = 0; i < s.with.size(); ++i) {
@@ -760,7 +913,7 @@ class Writer {
       const SelectCore& c = s.cores[i];
       if (i) *out += " " + s.operators[i - 1] + " ";
       CoreText t;
-      HERBAL_RETURN_IF_ERROR(Pieces(c, &t));
+      HERBAL_RETURN_IF_ERROR(Pieces(c, outermost && i == 0, &t));
       if (!c.top) {
         *out += Plain(t, c.values);
         if (!c.order.empty()) {

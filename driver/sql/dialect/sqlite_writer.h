@@ -32,6 +32,9 @@
 
 namespace herbal::driver::sql {
 
+// The collation the engine registers for Access's comparison of text.
+inline constexpr char kAccessCollation[] = "ACCESS";
+
 herbal::Status WriteSqlite(const syntax::Statement& statement, size_t budget, std::string* out);
 
 // The name of a result column Access gives an expression written without an

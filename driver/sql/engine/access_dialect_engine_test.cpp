@@ -18,6 +18,13 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
+const herbal::testing::FixtureTable kPrices{"Prices",
+                                            "ID Long; 品名 Text(20); 价 Currency; 到货 Date/Time",
+                                            "ID,品名,价,到货\n"
+                                            "1,Ma Huang,12.5,2024-01-02 00:00:00\n"
+                                            "2,ren shen,0.0001,2024-03-15 10:00:00\n"
+                                            "3,甘草,,\n"};
+
 const herbal::testing::FixtureTable kOrders{
     "Orders 2020", "ID Long; 名称 Text(50); 日期 Date/Time; 付清 Yes/No; 金额 Double; 备注 Memo",
     "ID,名称,日期,付清,金额,备注\n"
@@ -30,7 +37,7 @@ const herbal::testing::FixtureTable kOrders{
 class AccessDialectEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Status s = herbal::testing::WriteFixtureDatabase(path_, {kOrders});
+    Status s = herbal::testing::WriteFixtureDatabase(path_, {kOrders, kPrices});
     ASSERT_TRUE(s.ok()) << s.ToString();
     OpenOptions options;
     options.path = path_;
@@ -39,13 +46,16 @@ class AccessDialectEngineTest : public ::testing::Test {
   }
 
   // The rows as "a|b" (NULL as <NULL>), or the error as "Kind: message".
-  Rows Query(const std::string& sql) {
+  // `columns` receives the result's columns.
+  Rows Query(const std::string& sql, const std::vector<Parameter>& params = {},
+             std::vector<ColumnInfo>* columns = nullptr) {
     std::unique_ptr<PreparedStatement> st;
     Status s = engine_->Prepare(*Utf8ToUtf16(sql), &st);
     if (!s.ok()) return {s.ToString()};
     std::unique_ptr<ResultSet> rs;
-    s = st->Execute({}, {}, &rs);
+    s = st->Execute(params, {}, &rs);
     if (!s.ok()) return {s.ToString()};
+    if (columns) *columns = rs->columns();
     return testing::ResultRows(*rs);
   }
 
@@ -106,6 +116,115 @@ TEST_F(AccessDialectEngineTest, QueriesOverTheFilesColumns) {
   };
   for (const Case& c : cases) EXPECT_EQ(c.expected, Query(c.sql)) << c.sql;
   EXPECT_EQ((Rows{path_ + "|admin"}), Query("SELECT {fn DATABASE()}, {fn USER()}"));
+}
+
+// Access's operators and functions through the engine. Each row's result is
+// what Access gives; the comment names the page of Access's (VBA's)
+// documentation that says so.
+TEST_F(AccessDialectEngineTest, AccessOperatorsGiveAccessResults) {
+  struct Case {
+    const char* sql;
+    Rows expected;
+  };
+  const Case cases[] = {
+      // "/ Operator": divides two numbers and returns a floating-point result;
+      // a zero divisor is the "Division by zero" error.
+      {"SELECT 7 / 2, 6 / 4, -1 / 8", {"3.5|1.5|-0.125"}},
+      {"SELECT 1 / 0", {"Invalid argument: /: division by zero"}},
+      {"SELECT 金额 / 0 FROM [Orders 2020] WHERE ID = 5", {"<NULL>"}},  // Null stays Null
+      // "^ Operator": a negative number to a fractional power is an error.
+      {"SELECT (-8) ^ (1/3)",
+       {"Invalid argument: ^: invalid procedure call: a negative number to a fractional power"}},
+      // "\ Operator" and "Mod Operator": operands rounded to whole numbers.
+      {"SELECT 7.5 \\ 2, 19 Mod 6.7", {"4|5"}},
+      // "+ Operator": two strings are joined; a string and a number add.
+      {"SELECT 'a' + 'b', '1' + 2, 名称 + '!' FROM [Orders 2020] WHERE ID = 3", {"ab|3|人参!"}},
+      {"SELECT 'a' + 1", {"Invalid argument: +: type mismatch: 'a' is not a number"}},
+      {"SELECT #2024-01-31# + 1", {"2024-02-01 00:00:00"}},
+      // "& Operator": Null is a zero-length string.
+      {"SELECT 1 & Null & 'x'", {"1x"}},
+      // "Comparison Operators": True is -1, False 0.
+      {"SELECT 1 = 1, 1 = 2, 2 > 1, CStr(1 = 1), CStr(True)", {"-1|0|-1|-1|-1"}},
+      {"SELECT count(*) FROM [Orders 2020] WHERE (金额 > 10) = True", {"3"}},
+      {"SELECT -Sum(金额 > 10) FROM [Orders 2020]", {"3"}},
+      // "Not", "And", "Or", "Xor", "Eqv", "Imp": bitwise on numbers.
+      {"SELECT NOT 5, 3 Or 5, 3 And 5, 3 Xor 5, 3 Eqv 5, 3 Imp 5", {"-6|7|1|6|-7|-3"}},
+      {"SELECT True Xor False, True Eqv True, False Imp False, True Imp False", {"-1|-1|-1|0"}},
+      // ... and three-valued with Null: Null And False is False, Null Or True
+      // is True, True Imp Null Null, False Imp Null True, Null Imp True True.
+      {"SELECT Null And False, Null And True, Null Or True, Null Or False, NOT Null, Null Xor "
+       "True, True Imp Null, False Imp Null, Null Imp True",
+       {"0|<NULL>|-1|<NULL>|<NULL>|<NULL>|<NULL>|-1|-1"}},
+      {"SELECT ID FROM [Orders 2020] WHERE 付清 And 金额 > 10 ORDER BY ID", {"1", "3"}},
+      {"SELECT ID FROM [Orders 2020] WHERE ID And 2 ORDER BY ID", {"2", "3"}},
+      {"SELECT ID FROM [Orders 2020] WHERE ID > 3 Xor ID < 2 ORDER BY ID", {"1", "4", "5"}},
+      // Text compares as the file's sort order compares, case ignored, for
+      // literals and expressions as for columns.
+      {"SELECT 'ABC' = 'abc', 'a' < 'B', UCase(名称) = 'gui zhi' FROM [Orders 2020] WHERE ID = 2",
+       {"-1|-1|-1"}},
+      // "IIf Function", "Switch Function", "Nz Function": one of each, as
+      // CASE; only the value taken is evaluated; a condition is read as
+      // Access reads one ('True' holds, '0' does not).
+      {"SELECT IIf('True', 1, 2), IIf('0', 1, 2), IIf(Null, 1, 2), IIf(1 > 2, 'y', 'n')",
+       {"1|2|2|n"}},
+      {"SELECT IIf('maybe', 1, 2)",
+       {"Invalid argument: IIf: type mismatch: 'maybe' is not a number"}},
+      {"SELECT Switch(1 = 2, 'a', 2 = 2, 'b'), Switch(0, 'a'), IIf(1 = 1, 0, 1 / 0)",
+       {"b|<NULL>|0"}},
+      {"SELECT Nz(Null, 5), Nz(Null), Nz(3, 5)", {"5||3"}},
+      {"SELECT Switch(1, 'a', 2)",
+       {"Invalid argument: Switch: wrong number of arguments (IIf takes 3, Switch pairs of a "
+        "condition and a value, Nz 1 or 2)"}},
+      // "StrComp Function": -1, 0, 1; compare 0 is binary, else case is ignored.
+      {"SELECT StrComp('abc', 'ABD'), StrComp('a', 'A'), StrComp('a', 'A', 0), StrComp(Null, 'a')",
+       {"-1|0|1|<NULL>"}},
+      // "Type Conversion Functions": CCur rounds to four decimals, half to even.
+      {"SELECT CCur(1.23456), CCur('2.00005'), CCur(-0.00015)", {"1.2346|2|-0.0002"}},
+      // "AscW Function" returns an Integer (units from 32768 on are
+      // negative); "ChrW Function" takes -32768 to 65535.
+      {"SELECT AscW('药'), ChrW(33647), ChrW(-31889), AscW('A'), ChrW(65)", {"-31889|药|药|65|A"}},
+      // A date written day first when the day is over 12.
+      {"SELECT #13/1/2024#, #1/13/2024#", {"2024-01-13 00:00:00|2024-01-13 00:00:00"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.expected, Query(c.sql)) << c.sql;
+}
+
+TEST_F(AccessDialectEngineTest, TextParametersConvertAsAccessConvertsThem) {
+  // PHP's ext/odbc, Perl's DBI and Qt bind every value as text: compared
+  // with a number or a date, Access converts the text.
+  const Parameter two = Parameter::Text(u"2"), year = Parameter::Text(u"2020");
+  EXPECT_EQ((Rows{"2"}), Query("SELECT count(*) FROM [Orders 2020] WHERE Len(名称) > ?", {two}));
+  EXPECT_EQ((Rows{"2"}), Query("SELECT count(*) FROM [Orders 2020] WHERE Len(名称) > ?",
+                               {Parameter::Integer(2)}));
+  EXPECT_EQ((Rows{"3"}), Query("SELECT count(*) FROM [Orders 2020] WHERE Year(日期) = ?", {year}));
+  EXPECT_EQ((Rows{"2"}), Query("SELECT ID FROM [Orders 2020] WHERE DateAdd('d', 1, 日期) = ?",
+                               {Parameter::Text(u"2/1/2020")}));
+  EXPECT_EQ(
+      (Rows{"Invalid argument: parameter: type mismatch: 'ten' is not a number"}),
+      Query("SELECT count(*) FROM [Orders 2020] WHERE Len(名称) > ?", {Parameter::Text(u"ten")}));
+}
+
+TEST_F(AccessDialectEngineTest, ComputedColumnsAreTypedByTheirExpressions) {
+  std::vector<ColumnInfo> columns;
+  EXPECT_EQ((Rows{"2024-01-03 00:00:00|2024-01-02 00:00:00|1.2346|0.0002"}),
+            Query("SELECT DateAdd('d', 1, MIN(到货)), #2024-01-02#, CCur(1.23456), "
+                  "CCur(0.0001) * 2 AS 两倍 FROM Prices",
+                  {}, &columns));
+  ASSERT_EQ(4u, columns.size());
+  EXPECT_EQ(ColumnType::kDateTime, columns[0].type);
+  EXPECT_EQ(ColumnType::kDateTime, columns[1].type);
+  EXPECT_EQ(ColumnType::kCurrency, columns[2].type);
+  EXPECT_EQ(ColumnType::kCurrency, columns[3].type);
+  // Access names an expression without an alias Expr1000, Expr1001 ...
+  EXPECT_EQ(u"Expr1000", columns[0].name);
+  EXPECT_EQ(u"Expr1002", columns[2].name);
+  EXPECT_EQ(u"两倍", columns[3].name);
+  Query("SELECT ID, ID * 2, 品名, 价 * 2 FROM Prices", {}, &columns);
+  ASSERT_EQ(4u, columns.size());
+  EXPECT_EQ(u"ID", columns[0].name);
+  EXPECT_EQ(u"Expr1000", columns[1].name);
+  EXPECT_EQ(u"品名", columns[2].name);
+  EXPECT_EQ(u"Expr1001", columns[3].name);
 }
 
 }  // namespace

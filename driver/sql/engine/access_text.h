@@ -23,12 +23,14 @@
 
 #include "common/status.h"
 #include "driver/core/collation.h"
+#include "driver/sql/dialect/sqlite_writer.h"
 
 struct sqlite3;
 
 namespace herbal::driver::sql {
 
-inline constexpr char kCollationName[] = "ACCESS";
+// The name the dialect writes where Access compares text (sqlite_writer.h).
+inline constexpr const char* kCollationName = kAccessCollation;
 
 // Registers the collation and the three functions on `db`. `*collation` is
 // read at every call, so the engine may point it at a new state's collation

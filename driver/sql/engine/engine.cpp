@@ -15,6 +15,7 @@
 #include "driver/core/value_decoder.h"
 #include "driver/sql/dialect/access_dialect.h"
 #include "driver/sql/dialect/access_tokenizer.h"
+#include "driver/sql/dialect/parser.h"
 #include "driver/sql/engine/access_table.h"
 #include "driver/sql/engine/access_text.h"
 #include "driver/sql/engine/errors.h"
@@ -247,7 +248,9 @@ class Connection {
     return StatusFromSqlite(failure);
   }
 
-  Status Prepare(std::u16string_view sql, SqliteStatement* out, std::string* text) {
+  // `types`: the result columns' types as their expressions give them.
+  Status Prepare(std::u16string_view sql, SqliteStatement* out, std::string* text,
+                 std::vector<syntax::ValueType>* types) {
     HERBAL_RETURN_IF_ERROR(CheckText(sql));
     std::string access = Utf16ToUtf8(sql);
     // Measured before the translation, whose work grows with the text.
@@ -265,12 +268,18 @@ class Connection {
     HERBAL_RETURN_IF_ERROR(saved_.Call(access, &is_call, &called));
     if (is_call) access = std::move(called);
     HERBAL_RETURN_IF_ERROR(RefuseWritingKeyword(access));
-    std::string translated;
-    Status translation = TranslateAccessSql(access, &translated);
-    if (!translation.ok()) {
+    AccessTranslation translation;
+    Status translated_ok = TranslateAccessSql(access, &translation);
+    if (!translated_ok.ok()) {
       Status stopped = StopStatus();
-      return stopped.ok() ? translation : stopped;
+      return stopped.ok() ? translated_ok : stopped;
     }
+    if (translation.statement_offsets.size() > 1) {
+      return Status::SyntaxError("only one statement can be run at a time: another one starts" +
+                                 AtCharacter(access, translation.statement_offsets[1]));
+    }
+    std::string translated = std::move(translation.sql);
+    if (types) *types = std::move(translation.column_types);
     HERBAL_RETURN_IF_ERROR(RefuseWritingKeyword(translated));
     // The saved queries it reads, as common table expressions.
     translated = saved_.Expand(translated);
@@ -438,8 +447,12 @@ class StreamedResult;
 // A prepared statement's state, shared with the result it streams.
 class StatementCore : public std::enable_shared_from_this<StatementCore> {
  public:
-  StatementCore(std::shared_ptr<Connection> connection, SqliteStatement stmt, std::string sql)
-      : connection_(std::move(connection)), owned_(std::move(stmt)), sql_(std::move(sql)) {
+  StatementCore(std::shared_ptr<Connection> connection, SqliteStatement stmt, std::string sql,
+                std::vector<syntax::ValueType> types)
+      : connection_(std::move(connection)),
+        owned_(std::move(stmt)),
+        sql_(std::move(sql)),
+        types_(std::move(types)) {
     stmt_ = owned_.get();
     columns_ = Describe(nullptr);
   }
@@ -482,6 +495,12 @@ class StatementCore : public std::enable_shared_from_this<StatementCore> {
         ColumnInfo info = *origins[c];
         info.name = std::move(label);
         columns.push_back(std::move(info));
+      } else if (c < types_.size() && types_[c] == syntax::ValueType::kDate) {
+        // A date expression is a date (Max of dates, DateAdd, #2024-01-02#).
+        columns.push_back({std::move(label), ColumnType::kDateTime, 0, true});
+      } else if (c < types_.size() && types_[c] == syntax::ValueType::kCurrency &&
+                 (kinds == nullptr || c >= kinds->size() || !(*kinds)[c].text)) {
+        columns.push_back({std::move(label), ColumnType::kCurrency, 0, true});
       } else if (kinds != nullptr && c < kinds->size()) {
         columns.push_back((*kinds)[c].Decide(std::move(label)));
       } else {
@@ -560,6 +579,9 @@ class StatementCore : public std::enable_shared_from_this<StatementCore> {
         const double v = sqlite3_column_double(stmt_, column);
         if (origin && (type == ColumnType::kCurrency || type == ColumnType::kNumeric)) {
           cell = DecimalOf(v, type == ColumnType::kCurrency ? 4 : origin->scale);
+        } else if (!origin && static_cast<size_t>(column) < types_.size() &&
+                   types_[column] == syntax::ValueType::kCurrency) {
+          cell = DecimalOf(v, 4);  // a Currency expression (CCur, Min of Currency ...)
         } else {
           cell.kind =
               origin && type == ColumnType::kSingle ? ValueKind::kSingle : ValueKind::kDouble;
@@ -658,6 +680,7 @@ class StatementCore : public std::enable_shared_from_this<StatementCore> {
   sqlite3_stmt* stmt_;                // owned_.get()
   StreamedResult* reader_ = nullptr;  // the result streaming from stmt_, if any
   std::string sql_;
+  std::vector<syntax::ValueType> types_;  // the translation's types of the result columns
   std::vector<ColumnInfo> columns_;
 };
 
@@ -887,9 +910,10 @@ class EngineImpl : public Engine {
   Status Prepare(std::u16string_view sql, std::unique_ptr<PreparedStatement>* out) override {
     SqliteStatement stmt;
     std::string text;
-    HERBAL_RETURN_IF_ERROR(connection_->Prepare(sql, &stmt, &text));
-    *out = std::make_unique<StatementImpl>(
-        std::make_shared<StatementCore>(connection_, std::move(stmt), std::move(text)));
+    std::vector<syntax::ValueType> types;
+    HERBAL_RETURN_IF_ERROR(connection_->Prepare(sql, &stmt, &text, &types));
+    *out = std::make_unique<StatementImpl>(std::make_shared<StatementCore>(
+        connection_, std::move(stmt), std::move(text), std::move(types)));
     return Status::OK();
   }
 

@@ -233,7 +233,8 @@ TEST_F(EngineTest, ResultColumnsAreTyped) {
   for (const auto& c : cases) EXPECT_EQ(c.expected, Columns(c.sql)) << Utf16ToUtf8(c.sql);
   EXPECT_EQ((Rows{"5|37.5"}),
             Query(u"SELECT count(*), sum(N) * 1.5 FROM EH_QORVA_CONTENT WHERE N > 0"));
-  EXPECT_EQ((Rows{"0.30000000000000004|3"}), Query(u"SELECT 0.1 + 0.2, 7 / 2"));
+  // Access's / is floating-point.
+  EXPECT_EQ((Rows{"0.30000000000000004|3.5"}), Query(u"SELECT 0.1 + 0.2, 7 / 2"));
 }
 
 // Values cross from the file to the result typed: the kind each column's
@@ -310,7 +311,7 @@ TEST_F(EngineTest, NamesAndErrors) {
        "Syntax error: unrecognized token: \"'open\" at character 48"},
       {u"SELECT * FROM EH_QORVA_TYPE; SELECT 2",
        "Syntax error: only one statement can be run at a time: another one starts at character "
-       "29"},
+       "30"},
       {u"SELECT nope(1)", "Syntax error: no such function: nope"},
       {u"SELECT TYPE FROM EH_QORVA_TYPE, EH_QORVA_CONTENT",
        "Syntax error: ambiguous column name: TYPE"},
@@ -511,7 +512,7 @@ TEST_F(EngineTest, EveryColumnTypeOfTheWriter) {
   // Currency beyond a double's precision compares as a number and shows
   // exactly where the value is shown unchanged.
   EXPECT_EQ(
-      (Rows{"2|1|922337203685477.5807", "4|1|12.34", "1|0|-922337203685477.5808"}),
+      (Rows{"2|-1|922337203685477.5807", "4|-1|12.34", "1|0|-922337203685477.5808"}),
       Query(u"SELECT K, C > 0, C FROM (SELECT * FROM T) WHERE C IS NOT NULL ORDER BY C DESC"));
   EXPECT_EQ((Rows{"-1.4|-32763|-922337203685465.2"}),
             Query(u"SELECT sum(S), sum(I), sum(C) FROM T WHERE K IN (1, 4)"));

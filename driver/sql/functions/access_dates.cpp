@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace herbal::driver::sql {
 namespace {
@@ -184,6 +185,9 @@ std::optional<AccessDateTime> ParseAccessDate(std::string_view text) {
     if (d1 > 2) return std::nullopt;
     month = n1, day = n2, year = n3;
     if (d3 <= 2) year += year < 30 ? 2000 : 1900;
+    // A first number that cannot be a month is the day: Access reads
+    // #13/1/2024# as 13 January 2024.
+    if (month > 12 && day <= 12) std::swap(month, day);
   }
   TimeOfDay time;
   c.SkipBlanks();

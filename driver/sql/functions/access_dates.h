@@ -50,8 +50,9 @@ bool InAccessRange(const AccessDateTime& value);
 // settings: m/d/yyyy or m/d/yy (two-digit years 00-29 are 2000-2029, 30-99
 // are 1930-1999), yyyy-mm-dd or yyyy/mm/dd, each with an optional time; or a
 // time alone. Times are h:mm or h:mm:ss (a fraction of a second is rounded),
-// 24-hour or with AM/PM. '-' may stand for '/' in the US form. Returns nullopt
-// for anything else.
+// 24-hour or with AM/PM. '-' may stand for '/' in the US form. A first number
+// over 12 is the day when the second can be the month (#13/1/2024# is 13
+// January). Returns nullopt for anything else.
 std::optional<AccessDateTime> ParseAccessDate(std::string_view text);
 
 // The value of an ODBC escape's text: {d 'yyyy-mm-dd'}, {t 'hh:mm:ss'},

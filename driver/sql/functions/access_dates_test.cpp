@@ -43,7 +43,8 @@ TEST(AccessDatesTest, LiteralForms) {
       {"2020-01-02 23:59:59.6", "2020-01-03 00:00:00"},
       {"12/31/9999", "9999-12-31 00:00:00"},
       {"2/29/1900", nullptr},
-      {"13/1/2020", nullptr},
+      {"13/1/2020", "2020-01-13 00:00:00"},  // no 13th month: day first
+      {"13/13/2020", nullptr},
       {"1/32/2020", nullptr},
       {"1/1/99999", nullptr},
       {"1/1/0099", nullptr},  // before the year 100

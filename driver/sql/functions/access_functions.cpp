@@ -1,5 +1,6 @@
 #include "driver/sql/functions/access_functions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -43,39 +44,7 @@ void InvalidUseOfNull(sqlite3_context* ctx, std::string_view fn) {
   Fail(ctx, fn, "invalid use of Null");
 }
 
-// ---- conditions and choices ----
-
-void IIf(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  bool t;
-  if (Truth(ctx, "IIf", argv[0], &t)) sqlite3_result_value(ctx, argv[t ? 1 : 2]);
-}
-
-void Nz(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-  if (!IsNull(argv[0])) {
-    sqlite3_result_value(ctx, argv[0]);
-  } else if (argc > 1) {
-    sqlite3_result_value(ctx, argv[1]);
-  } else {
-    sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);  // what Nz gives in a query
-  }
-}
-
-void Switch(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-  if (argc == 0 || argc % 2 != 0) {
-    Fail(ctx, "Switch",
-         "invalid procedure call: the arguments are pairs of a condition and a value");
-    return;
-  }
-  for (int i = 0; i < argc; i += 2) {
-    bool t;
-    if (!Truth(ctx, "Switch", argv[i], &t)) return;
-    if (t) {
-      sqlite3_result_value(ctx, argv[i + 1]);
-      return;
-    }
-  }
-  sqlite3_result_null(ctx);
-}
+// ---- choices ----
 
 void Choose(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (argc < 2) {
@@ -377,6 +346,158 @@ void Power(sqlite3_context* ctx, int, sqlite3_value** argv) {
   }
 }
 
+// ---- Access's operators where SQLite's mean something else ----
+
+// a / b: always floating-point; a zero divisor is an error, as in Access.
+void Divide(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (IsNull(argv[0]) || IsNull(argv[1])) return;
+  Number a, b;
+  if (!NumberArg(ctx, "/", argv[0], &a) || !NumberArg(ctx, "/", argv[1], &b)) return;
+  if (b.AsDouble() == 0) return Fail(ctx, "/", "division by zero");
+  const double r = a.AsDouble() / b.AsDouble();
+  if (std::isinf(r)) return Fail(ctx, "/", "overflow");
+  sqlite3_result_double(ctx, r);
+}
+
+// a + b: two texts join; a date and a number make a later date; anything
+// else adds as numbers, text read as VBA reads a number.
+void Add(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (IsNull(argv[0]) || IsNull(argv[1])) return;
+  const bool text0 = sqlite3_value_type(argv[0]) == SQLITE_TEXT;
+  const bool text1 = sqlite3_value_type(argv[1]) == SQLITE_TEXT;
+  if (text0 && text1) {
+    std::u16string joined = TextArg(argv[0]) + TextArg(argv[1]);
+    if (FitsLength(ctx, static_cast<int64_t>(joined.size()))) ResultText(ctx, joined);
+    return;
+  }
+  Number a, b;
+  for (int i = 0; i < 2; ++i) {
+    // A date (the engine's text) plus days.
+    if ((i == 0 ? text0 : text1) && !ParseNumber(TextArg(argv[i])).has_value()) {
+      auto date = ParseDateText(TextArg(argv[i]));
+      Number days;
+      if (date && NumberArg(ctx, "+", argv[1 - i], &days)) {
+        auto later = DateFromSerial(SerialFromDate(*date) + days.AsDouble());
+        if (!later) return Fail(ctx, "+", "overflow: the date is outside the years Access keeps");
+        return ResultDate(ctx, "+", *later);
+      }
+      if (date) return;
+    }
+  }
+  if (!NumberArg(ctx, "+", argv[0], &a) || !NumberArg(ctx, "+", argv[1], &b)) return;
+  if (a.integer && b.integer) {
+    int64_t r;
+    if (!__builtin_add_overflow(a.i, b.i, &r)) return sqlite3_result_int64(ctx, r);
+  }
+  sqlite3_result_double(ctx, a.AsDouble() + b.AsDouble());
+}
+
+// The bitwise operators take Long operands (rounded half to even). With a
+// Null operand the result is Null unless the other operand decides it, as
+// Access's truth tables give: Null And False is False, Null Or True True.
+enum class Bitwise { kAnd, kOr, kXor, kEqv, kImp };
+
+constexpr const char* BitwiseName(Bitwise op) {
+  switch (op) {
+    case Bitwise::kAnd:
+      return "And";
+    case Bitwise::kOr:
+      return "Or";
+    case Bitwise::kXor:
+      return "Xor";
+    case Bitwise::kEqv:
+      return "Eqv";
+    case Bitwise::kImp:
+      return "Imp";
+  }
+  return "";
+}
+
+template <Bitwise kOp>
+void BitwiseFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const char* fn = BitwiseName(kOp);
+  const bool null0 = IsNull(argv[0]), null1 = IsNull(argv[1]);
+  int64_t a = 0, b = 0;
+  if (!null0 && !WholeArg(ctx, fn, argv[0], INT32_MIN, INT32_MAX, &a)) return;
+  if (!null1 && !WholeArg(ctx, fn, argv[1], INT32_MIN, INT32_MAX, &b)) return;
+  if (null0 || null1) {
+    const int64_t known = null0 ? b : a;
+    if (null0 && null1) return;
+    if (kOp == Bitwise::kAnd && known == 0) return sqlite3_result_int64(ctx, 0);
+    if (kOp == Bitwise::kOr && known == -1) return sqlite3_result_int64(ctx, -1);
+    // x Imp y is (Not x) Or y: True when x is False or y is True.
+    if (kOp == Bitwise::kImp && ((null1 && a == 0) || (null0 && b == -1))) {
+      return sqlite3_result_int64(ctx, -1);
+    }
+    return;
+  }
+  const auto x = static_cast<int32_t>(a), y = static_cast<int32_t>(b);
+  int32_t r = 0;
+  switch (kOp) {
+    case Bitwise::kAnd:
+      r = x & y;
+      break;
+    case Bitwise::kOr:
+      r = x | y;
+      break;
+    case Bitwise::kXor:
+      r = x ^ y;
+      break;
+    case Bitwise::kEqv:
+      r = ~(x ^ y);
+      break;
+    case Bitwise::kImp:
+      r = ~x | y;
+      break;
+  }
+  sqlite3_result_int64(ctx, r);
+}
+
+void Not(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (IsNull(argv[0])) return;
+  int64_t a;
+  if (WholeArg(ctx, "Not", argv[0], INT32_MIN, INT32_MAX, &a)) {
+    sqlite3_result_int64(ctx, ~static_cast<int32_t>(a));
+  }
+}
+
+// access_truth(value, fn): IIf's and Switch's reading of a condition, 1 or 0.
+void TruthFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  const std::string fn = Utf8(TextArg(argv[1]));
+  bool t;
+  if (Truth(ctx, fn, argv[0], &t)) sqlite3_result_int(ctx, t ? 1 : 0);
+}
+
+// A parameter compared with a number or a date: text converted as Access
+// converts it there ('10' is 10, '1/1/1980' a date); Null stays Null.
+void AsNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) return sqlite3_result_value(ctx, argv[0]);
+  Number n;
+  if (NumberArg(ctx, "parameter", argv[0], &n)) ResultNumber(ctx, n);
+}
+void AsDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (IsNull(argv[0])) return;
+  AccessDateTime d;
+  if (DateArg(ctx, "parameter", argv[0], &d)) ResultDate(ctx, "parameter", d);
+}
+
+// CCur(x): a Currency, four decimals, rounded half to even.
+void CCur(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (IsNull(argv[0])) return InvalidUseOfNull(ctx, "CCur");
+  Number n;
+  if (!NumberArg(ctx, "CCur", argv[0], &n)) return;
+  // A half in decimal may be a hair off it in binary (-0.00015 * 10000 is
+  // -1.4999999999999998): a distance from the half below what the double
+  // can tell counts as the half.
+  const double exact = n.AsDouble() * 10000.0;
+  const double below = std::floor(exact);
+  const bool half = std::fabs(exact - below - 0.5) <= 1e-9 * std::max(1.0, std::fabs(exact));
+  const double scaled =
+      half ? (std::fmod(below, 2.0) == 0 ? below : below + 1) : std::nearbyint(exact);
+  if (!(std::fabs(scaled) <= 9.223372036854775807e18)) return Fail(ctx, "CCur", "overflow");
+  sqlite3_result_double(ctx, scaled / 10000.0);
+}
+
 void Cot(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (IsNull(argv[0])) return;
   Number n;
@@ -421,10 +542,6 @@ void Database(sqlite3_context* ctx, int, sqlite3_value**) {
 }
 
 constexpr FunctionDef kFunctions[] = {
-    {"iif", 3, true, IIf},
-    {"nz", 1, true, Nz},
-    {"nz", 2, true, Nz},
-    {"switch", -1, true, Switch},
     {"choose", -1, true, Choose},
     {"isnull", 1, true, IsNullFn},
     {"isnumeric", 1, true, IsNumeric},
@@ -451,6 +568,18 @@ constexpr FunctionDef kFunctions[] = {
     {"access_mod", 2, true, Mod},
     {"access_intdiv", 2, true, IntDiv},
     {"access_power", 2, true, Power},
+    {"access_divide", 2, true, Divide},
+    {"access_add", 2, true, Add},
+    {"access_not", 1, true, Not},
+    {"access_and", 2, true, BitwiseFunction<Bitwise::kAnd>},
+    {"access_or", 2, true, BitwiseFunction<Bitwise::kOr>},
+    {"access_xor", 2, true, BitwiseFunction<Bitwise::kXor>},
+    {"access_eqv", 2, true, BitwiseFunction<Bitwise::kEqv>},
+    {"access_imp", 2, true, BitwiseFunction<Bitwise::kImp>},
+    {"access_truth", 2, true, TruthFunction},
+    {"access_number", 1, true, AsNumber},
+    {"access_date", 1, true, AsDate},
+    {"ccur", 1, true, CCur},
     {"odbc_cot", 1, true, Cot},
     {"odbc_atan2", 2, true, Atan2},
     {"odbc_rand", 0, false, Rand},

@@ -1,15 +1,23 @@
 // Access's built-in functions and the ODBC scalar functions, as SQLite
 // functions on one connection.
 //
-// RegisterAccessFunctions adds, by their Access names: IIf, Nz, Switch,
-// Choose, IsNull, IsNumeric, IsDate; UCase, LCase, Len, Left, Right, Mid,
-// InStr, Trim, LTrim, RTrim, Space, String, Chr, Asc; Val, CStr, CInt, CLng,
-// CByte, CBool, CSng, CDbl, CDate, DateValue, TimeValue; Abs (SQLite's), Int,
+// RegisterAccessFunctions adds, by their Access names: Choose, IsNull,
+// IsNumeric, IsDate; UCase, LCase, Len, Left, Right, Mid, InStr, StrComp,
+// Trim, LTrim, RTrim, Space, String, Chr, ChrW, Asc, AscW; Val, CStr, CInt,
+// CLng, CByte, CBool, CSng, CDbl, CCur, CDate, DateValue, TimeValue; Abs
+// (SQLite's), Int,
 // Fix, Round, Sgn; Now, Date, Time, Year, Month, Day, Hour, Minute, Second,
 // Weekday, DateAdd, DateDiff, DatePart, DateSerial, TimeSerial; Format; and
 // the aggregates First, Last, StDev, StDevP, Var, VarP. It
-// also adds what the translation of the dialect calls (access_concat for &,
-// access_mod, access_intdiv, access_power) and the odbc_* functions that
+// also adds what the translation of the dialect calls: access_concat for &,
+// access_mod, access_intdiv, access_power, access_divide (floating-point,
+// "division by zero" for a zero divisor), access_add (+: two texts join, a
+// date and a number make a date), access_not/and/or/xor/eqv/imp (Access's
+// bitwise operators on Long operands, with its truth tables for Null),
+// access_truth(value, fn) (how IIf and Switch read a condition; IIf, Switch
+// and Nz themselves are written as CASE and coalesce by the translation),
+// access_number and access_date (a parameter bound as text and compared
+// with a number or a date, converted as Access converts it); and the odbc_* functions that
 // {fn ...} escapes become (the list is in the notes of the SQL engine).
 //
 // Semantics are Access's, in its queries:
@@ -25,7 +33,7 @@
 //     queries) unless its fourth argument is 0;
 //   - Round, CInt, CLng and the operands of Mod and \ round halves to even;
 //   - Null gives Null, except where Access reports "invalid use of Null"
-//     (CStr, CInt, CLng, CDbl, CDate, Val ...) and Nz/IsNull/IIf/Switch;
+//     (CStr, CInt, CLng, CDbl, CCur, CDate, Val ...) and IsNull;
 //   - dates are the engine's text 'YYYY-MM-DD HH:MM:SS' in and out (a date
 //     serial number is accepted too); Now, Date and Time read the local
 //     clock and are the only functions not registered as deterministic;

@@ -74,19 +74,6 @@ void Check(const Case* begin, const Case* end) {
 
 TEST(AccessFunctionsTest, ConditionsAndChoices) {
   static const Case kCases[] = {
-      {"IIf(1 > 2, 'yes', 'no')", "t:no"},
-      {"iif(-1, 'yes', 'no')", "t:yes"},
-      {"IIF(NULL, 'yes', 'no')", "t:no"},
-      {"IIf('True', 1, 2)", "i:1"},
-      {"IIf('0', 1, 2)", "i:2"},
-      {"IIf('maybe', 1, 2)", "error:IIf: type mismatch: 'maybe' is not a number"},
-      {"Nz(NULL, 5)", "i:5"},
-      {"Nz(NULL)", "t:"},
-      {"Nz(3, 5)", "i:3"},
-      {"Switch(1 = 2, 'a', 2 = 2, 'b')", "t:b"},
-      {"Switch(0, 'a')", "null"},
-      {"Switch(1, 'a', 2)",
-       "error:Switch: invalid procedure call: the arguments are pairs of a condition and a value"},
       {"Choose(2, 'a', 'b', 'c')", "t:b"},
       {"Choose(4, 'a', 'b', 'c')", "null"},
       {"Choose(1.5, 'a', 'b')", "t:b"},

@@ -261,6 +261,51 @@ void Asc(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_int64(ctx, c);
 }
 
+// StrComp(a, b[, compare]): -1, 0 or 1 as a sorts before, with or after b;
+// compare 0 compares code units, 1 and 2 (the default in a query) ignore
+// letter case. Null when a or b is Null.
+void StrComp(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  bool binary = false;
+  if (argc == 3) {
+    int64_t compare;
+    if (IsNull(argv[2])) return Fail(ctx, "StrComp", "invalid use of Null");
+    if (!WholeArg(ctx, "StrComp", argv[2], -1, 2, &compare)) return;
+    binary = compare == 0;
+  }
+  if (IsNull(argv[0]) || IsNull(argv[1])) return;
+  std::u16string a = TextArg(argv[0]), b = TextArg(argv[1]);
+  if (!binary) {
+    a = Folded(a);
+    b = Folded(b);
+  }
+  const int c = a.compare(b);
+  sqlite3_result_int(ctx, c < 0 ? -1 : c > 0 ? 1 : 0);
+}
+
+// ChrW(code): the UTF-16 unit `code` (-32768 to 65535; a negative code is
+// the unit 65536 + code, as VBA's Integer holds it).
+void ChrW(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (IsNull(argv[0])) return Fail(ctx, "ChrW", "invalid use of Null");
+  int64_t code;
+  if (!WholeArg(ctx, "ChrW", argv[0], -32768, 65535, &code)) return;
+  if (code < 0) code += 65536;
+  if (code >= 0xD800 && code <= 0xDFFF) {
+    return Fail(ctx, "ChrW",
+                "invalid procedure call: " + std::to_string(code) + " is half of a surrogate pair");
+  }
+  const char16_t unit = static_cast<char16_t>(code);
+  ResultText(ctx, std::u16string_view(&unit, 1));
+}
+
+// AscW(text): the first UTF-16 unit, as VBA's Integer (units from 32768 on
+// are negative: AscW("药") is -31889).
+void AscW(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (IsNull(argv[0])) return Fail(ctx, "AscW", "invalid use of Null");
+  std::u16string text = TextArg(argv[0]);
+  if (text.empty()) return Fail(ctx, "AscW", "invalid procedure call: the text is empty");
+  sqlite3_result_int(ctx, static_cast<int16_t>(text[0]));
+}
+
 // {fn INSERT(text, start, length, replacement)}.
 void Insert(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (AnyNull(4, argv)) return;
@@ -323,6 +368,10 @@ constexpr FunctionDef kFunctions[] = {
     {"string", 2, true, String},
     {"chr", 1, true, Chr},
     {"asc", 1, true, Asc},
+    {"ascw", 1, true, AscW},
+    {"chrw", 1, true, ChrW},
+    {"strcomp", 2, true, StrComp},
+    {"strcomp", 3, true, StrComp},
     {"access_concat", 2, true, Concat},
     {"odbc_insert", 4, true, Insert},
     {"odbc_length", 1, true, OdbcLength},
