@@ -19,7 +19,7 @@ constexpr size_t kBudgetPerInputByte = 64;
 
 }  // namespace
 
-herbal::Status TranslateAccessSql(std::string_view access_sql_utf8,
+herbal::Status TranslateAccessSql(std::string_view access_sql_utf8, const Catalog* catalog,
                                   AccessTranslation* translation) {
   size_t bad = 0;
   if (!Utf8ToUtf16(access_sql_utf8, &bad)) {
@@ -32,6 +32,7 @@ herbal::Status TranslateAccessSql(std::string_view access_sql_utf8,
   AccessTranslation result;
   for (size_t i = 0; i < statements.size(); ++i) {
     if (i) result.sql += "; ";
+    ResolveStatement(catalog, &statements[i]);
     TypeStatement(&statements[i]);
     HERBAL_RETURN_IF_ERROR(WriteSqlite(statements[i], budget, &result.sql));
     result.statement_offsets.push_back(statements[i].offset);
@@ -49,7 +50,7 @@ herbal::Status TranslateAccessSql(std::string_view access_sql_utf8,
 
 herbal::Status TranslateAccessSql(std::string_view access_sql_utf8, std::string* sqlite_sql_utf8) {
   AccessTranslation translation;
-  HERBAL_RETURN_IF_ERROR(TranslateAccessSql(access_sql_utf8, &translation));
+  HERBAL_RETURN_IF_ERROR(TranslateAccessSql(access_sql_utf8, nullptr, &translation));
   *sqlite_sql_utf8 = std::move(translation.sql);
   return Status::OK();
 }

@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "common/status.h"
+#include "driver/sql/dialect/resolver.h"
 #include "driver/sql/dialect/syntax_tree.h"
 
 namespace herbal::driver::sql {
@@ -65,8 +66,10 @@ struct AccessTranslation {
   // column Currency), up to the first *; kUnknown where the values decide.
   std::vector<syntax::ValueType> column_types;
 };
-// The same; on failure leaves *translation unchanged.
-herbal::Status TranslateAccessSql(std::string_view access_sql_utf8, AccessTranslation* translation);
+// The same, with names resolved through `catalog` (resolver.h; null: as
+// written); on failure leaves *translation unchanged.
+herbal::Status TranslateAccessSql(std::string_view access_sql_utf8, const Catalog* catalog,
+                                  AccessTranslation* translation);
 
 }  // namespace herbal::driver::sql
 

@@ -7,6 +7,7 @@
 
 #include "common/ascii.h"
 #include "driver/sql/dialect/access_tokenizer.h"
+#include "driver/sql/functions/access_dates.h"
 #include "jet/names.h"
 
 namespace herbal::driver::sql {
@@ -258,6 +259,13 @@ class Writer {
   // is converted as Access converts it for a number or a date (a client
   // that binds every value as text still compares numbers as numbers).
   Status Compared(const Expr& e, ValueType other, std::string* out) {
+    if (e.kind == ExprKind::kText && other == ValueType::kDate) {
+      // Text compared with a date is read as a date ('1/15/2024').
+      if (auto date = ParseAccessDate(e.text)) {
+        *out += TextLiteral(EngineDateText(*date));
+        return Status::OK();
+      }
+    }
     if (e.kind == ExprKind::kParameter) {
       std::string_view convert;
       if (other == ValueType::kNumber || other == ValueType::kCurrency) convert = "access_number(";

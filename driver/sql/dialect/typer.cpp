@@ -198,6 +198,7 @@ class Typer {
       case ExprKind::kDate:
         return ValueType::kDate;
       case ExprKind::kColumn:
+      case ExprKind::kParameter:
         return e.type;  // the resolver's
       case ExprKind::kUnary:
         if (e.op == "NOT") {

@@ -25,6 +25,9 @@ const herbal::testing::FixtureTable kPrices{"Prices",
                                             "2,ren shen,0.0001,2024-03-15 10:00:00\n"
                                             "3,甘草,,\n"};
 
+const herbal::testing::FixtureTable kGreek{"ΣΟΦΙΑ", "ID Long; Ärzte Text(20)",
+                                           "ID,Ärzte\n1,Σωκράτης\n2,Hippokrates\n"};
+
 const herbal::testing::FixtureTable kOrders{
     "Orders 2020", "ID Long; 名称 Text(50); 日期 Date/Time; 付清 Yes/No; 金额 Double; 备注 Memo",
     "ID,名称,日期,付清,金额,备注\n"
@@ -37,7 +40,7 @@ const herbal::testing::FixtureTable kOrders{
 class AccessDialectEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Status s = herbal::testing::WriteFixtureDatabase(path_, {kOrders, kPrices});
+    Status s = herbal::testing::WriteFixtureDatabase(path_, {kOrders, kPrices, kGreek});
     ASSERT_TRUE(s.ok()) << s.ToString();
     OpenOptions options;
     options.path = path_;
@@ -204,8 +207,37 @@ TEST_F(AccessDialectEngineTest, TextParametersConvertAsAccessConvertsThem) {
       Query("SELECT count(*) FROM [Orders 2020] WHERE Len(名称) > ?", {Parameter::Text(u"ten")}));
 }
 
+TEST_F(AccessDialectEngineTest, NamesResolveAsAccessComparesThem) {
+  // Access folds letter case in every script, as the catalog functions do.
+  EXPECT_EQ((Rows{"1|Σωκράτης"}), Query("SELECT id, ärzte FROM σοφια WHERE ID = 1"));
+  EXPECT_EQ((Rows{"Hippokrates"}), Query("SELECT s.ÄRZTE FROM [σοφια] AS S WHERE s.id = 2"));
+  EXPECT_EQ((Rows{"2"}), Query("SELECT count(*) FROM ΣΟΦΙΑ WHERE [ärzte] IS NOT NULL"));
+  // A name in brackets that names nothing is a prompt: a parameter, asked
+  // once however often it is written (Access's "Enter Parameter Value").
+  EXPECT_EQ((Rows{"1|Σωκράτης", "2|Hippokrates"}),
+            Query("SELECT ID, Ärzte FROM ΣΟΦΙΑ WHERE ID = [Enter an ID] OR ID + 1 = [enter an id] "
+                  "ORDER BY ID",
+                  {Parameter::Text(u"2")}));
+  EXPECT_EQ((Rows{"Invalid argument: the statement has 1 parameters, 0 given"}),
+            Query("SELECT ID FROM ΣΟΦΙΑ WHERE ID = [Enter an ID]"));
+  // PARAMETERS declares them, in order, with their types.
+  EXPECT_EQ((Rows{"1"}), Query("PARAMETERS [Which name] Text (255), [Lowest] Long; SELECT ID FROM "
+                               "ΣΟΦΙΑ WHERE Ärzte = [which name] AND ID >= [Lowest]",
+                               {Parameter::Text(u"σωκράτης"), Parameter::Text(u"1")}));
+  // A misspelt bare name is still SQLite's error, not a prompt.
+  EXPECT_EQ((Rows{"Unknown column: no such column: Arzte"}), Query("SELECT Arzte FROM ΣΟΦΙΑ"));
+}
+
 TEST_F(AccessDialectEngineTest, ComputedColumnsAreTypedByTheirExpressions) {
   std::vector<ColumnInfo> columns;
+  EXPECT_EQ((Rows{"2024-03-15 10:00:00|0.0001|12.5"}),
+            Query("SELECT MAX(到货), MIN(价), Max(价) AS 最高 FROM Prices", {}, &columns));
+  ASSERT_EQ(3u, columns.size());
+  EXPECT_EQ(ColumnType::kDateTime, columns[0].type);
+  EXPECT_EQ(ColumnType::kCurrency, columns[1].type);
+  EXPECT_EQ(ColumnType::kCurrency, columns[2].type);
+  // A date column compared with text compares dates, as Access converts the text.
+  EXPECT_EQ((Rows{"2"}), Query("SELECT ID FROM Prices WHERE 到货 > '1/15/2024'"));
   EXPECT_EQ((Rows{"2024-01-03 00:00:00|2024-01-02 00:00:00|1.2346|0.0002"}),
             Query("SELECT DateAdd('d', 1, MIN(到货)), #2024-01-02#, CCur(1.23456), "
                   "CCur(0.0001) * 2 AS 两倍 FROM Prices",

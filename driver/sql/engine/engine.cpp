@@ -127,6 +127,7 @@ class Connection {
     file_->Tables(&tables);
     HERBAL_RETURN_IF_ERROR(Declare(std::move(tables)));
     LoadSavedQueries();
+    catalog_built_ = false;
     generation_ = file_->generation();
     declared_ = true;
     return Status::OK();
@@ -168,6 +169,7 @@ class Connection {
     file_->Tables(&now);
     if (!declared_ || now != source_.schemas) HERBAL_RETURN_IF_ERROR(Declare(std::move(now)));
     LoadSavedQueries();
+    catalog_built_ = false;
     generation_ = generation;
     declared_ = true;
     return Status::OK();
@@ -269,7 +271,7 @@ class Connection {
     if (is_call) access = std::move(called);
     HERBAL_RETURN_IF_ERROR(RefuseWritingKeyword(access));
     AccessTranslation translation;
-    Status translated_ok = TranslateAccessSql(access, &translation);
+    Status translated_ok = TranslateAccessSql(access, &Names(), &translation);
     if (!translated_ok.ok()) {
       Status stopped = StopStatus();
       return stopped.ok() ? translated_ok : stopped;
@@ -305,6 +307,54 @@ class Connection {
     *out = std::move(stmt);
     *text = std::move(translated);
     return Status::OK();
+  }
+
+  // The tables, columns and saved queries statements can name, for the
+  // dialect's resolver; built again when the file's tables change.
+  const Catalog& Names() {
+    if (catalog_generation_ == generation_ && catalog_built_) return catalog_;
+    catalog_ = Catalog();
+    for (const TableSchema& schema : source_.schemas) {
+      Catalog::Table t;
+      t.name = Utf16ToUtf8(schema.table.name);
+      for (const ColumnInfo& c : schema.columns) {
+        t.columns.push_back({Utf16ToUtf8(c.name), ValueTypeOf(c.type)});
+      }
+      catalog_.tables.push_back(std::move(t));
+    }
+    for (const SavedQuery& q : saved_.queries()) {
+      Catalog::Table t;
+      t.name = Utf16ToUtf8(q.name);
+      t.columns_known = false;
+      catalog_.tables.push_back(std::move(t));
+    }
+    catalog_generation_ = generation_;
+    catalog_built_ = true;
+    return catalog_;
+  }
+
+  static syntax::ValueType ValueTypeOf(ColumnType type) {
+    switch (type) {
+      case ColumnType::kBoolean:
+        return syntax::ValueType::kBoolean;
+      case ColumnType::kByte:
+      case ColumnType::kInteger:
+      case ColumnType::kLong:
+      case ColumnType::kSingle:
+      case ColumnType::kDouble:
+      case ColumnType::kNumeric:
+      case ColumnType::kBigInt:
+        return syntax::ValueType::kNumber;
+      case ColumnType::kCurrency:
+        return syntax::ValueType::kCurrency;
+      case ColumnType::kDateTime:
+        return syntax::ValueType::kDate;
+      case ColumnType::kText:
+      case ColumnType::kMemo:
+        return syntax::ValueType::kText;
+      default:
+        return syntax::ValueType::kUnknown;
+    }
   }
 
   // The table column a result column is taken from, if any.
@@ -406,6 +456,9 @@ class Connection {
   const Collation* collation_ = nullptr;
   std::vector<std::u16string> created_;
   SavedQueries saved_;
+  Catalog catalog_;  // see Names()
+  uint64_t catalog_generation_ = 0;
+  bool catalog_built_ = false;
   bool declared_ = false;
   uint64_t generation_ = 0;
   EngineLimits limits_;
