@@ -51,24 +51,47 @@ QStringList SongFamilies() {
           QStringLiteral("WenQuanYi Micro Hei")};
 }
 
-// At the sizes the face has bitmaps for, fontconfig is told to use them
-// as they are: no smoothing, the face's own hinting, no auto-hinter.
-// (Debian ships the same rule, switched off, as 25-arphic-uming-bitmaps.)
-std::string BitmapSongRules() {
-  return std::string(R"(<?xml version="1.0"?>
-<fontconfig>
+// The window font's Latin faces, as WindowFont lists them: Windows' own,
+// whose hints were made for black-and-white drawing, then the free faces of
+// the same widths, which FreeType's auto-hinter fits to whole pixels.
+constexpr const char* kWindowsSans[] = {"MS Sans Serif", "Microsoft Sans Serif", "Tahoma", "Arial"};
+constexpr const char* kFreeSans[] = {"Liberation Sans", "Nimbus Sans", "DejaVu Sans"};
+
+// A fontconfig rule for `family` between `from` (included) and `to` (not
+// included) pixels: drawn black and unsmoothed, with full hinting, by the
+// face's own hints or the auto-hinter; embedded bitmaps used as they are.
+std::string CrispRule(const char* family, double from, double to, bool autohint) {
+  return std::string(R"(
   <match target="font">
     <test name="family"><string>)") +
-         kBitmapSong + R"(</string></test>
-    <test name="pixelsize" compare="more_eq"><double>10.5</double></test>
-    <test name="pixelsize" compare="less"><double>16.5</double></test>
+         family + R"(</string></test>
+    <test name="pixelsize" compare="more_eq"><double>)" +
+         std::to_string(from) +
+         R"(</double></test>
+    <test name="pixelsize" compare="less"><double>)" +
+         std::to_string(to) + R"(</double></test>
     <edit name="antialias" mode="assign"><bool>false</bool></edit>
     <edit name="hinting" mode="assign"><bool>true</bool></edit>
-    <edit name="autohint" mode="assign"><bool>false</bool></edit>
+    <edit name="hintstyle" mode="assign"><const>hintfull</const></edit>
+    <edit name="autohint" mode="assign"><bool>)" +
+         (autohint ? "true" : "false") + R"(</bool></edit>
     <edit name="embeddedbitmap" mode="assign"><bool>true</bool></edit>
-  </match>
-</fontconfig>
-)";
+  </match>)";
+}
+
+// At the sizes the Song face has bitmaps for, fontconfig is told to use them
+// as they are: no smoothing, the face's own hinting, no auto-hinter. (Debian
+// ships the same rule, switched off, as 25-arphic-uming-bitmaps.) The
+// window font's Latin faces at its size (11 px) are drawn as crisply, as
+// Windows draws "MS Sans Serif": black, whole pixels, and each letter's own
+// side space kept, so that an "l" does not touch the Chinese character
+// after it (whose bitmap starts at its first column).
+std::string ClassicFontRules() {
+  std::string rules = "<?xml version=\"1.0\"?>\n<fontconfig>";
+  rules += CrispRule(kBitmapSong, 10.5, 16.5, false);
+  for (const char* family : kWindowsSans) rules += CrispRule(family, 10.5, 12.5, false);
+  for (const char* family : kFreeSans) rules += CrispRule(family, 10.5, 12.5, true);
+  return rules + "\n</fontconfig>\n";
 }
 
 }  // namespace
@@ -76,7 +99,7 @@ std::string BitmapSongRules() {
 bool PrepareClassicFonts() {
   if (!FcInit()) return false;
   FcConfig* config = FcConfigGetCurrent();
-  const std::string rules = BitmapSongRules();
+  const std::string rules = ClassicFontRules();
   return config != nullptr &&
          FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(rules.c_str()),
                                         FcTrue) == FcTrue;
@@ -94,12 +117,11 @@ QFont WindowFont() {
   // Latin text in a sans face; Chinese in the Song face, as Chinese Windows
   // links "MS Sans Serif" to SimSun. One CJK face then serves the whole
   // window, which also spares loading a second one at start-up.
+  QStringList families;
+  for (const char* family : kWindowsSans) families << QString::fromLatin1(family);
+  for (const char* family : kFreeSans) families << QString::fromLatin1(family);
   QFont font;
-  font.setFamilies(QStringList{QStringLiteral("MS Sans Serif"),
-                               QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"),
-                               QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                               QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")} +
-                   SongFamilies() + QStringList{QStringLiteral("Sans Serif")});
+  font.setFamilies(families + SongFamilies() + QStringList{QStringLiteral("Sans Serif")});
   font.setPixelSize(11);
   font.setWeight(QFont::Normal);
   font.setStyleHint(QFont::SansSerif);

@@ -5,7 +5,10 @@
 // AR PL UMing CN stands in: like SimSun it carries hand-tuned bitmaps for
 // the small sizes (11 to 16 px), which PrepareClassicFonts has drawn black
 // and unsmoothed, and its lines are as tall as its characters. The other
-// Song and CJK faces follow for the characters it lacks.
+// Song and CJK faces follow for the characters it lacks. Latin letters and
+// digits of the window font come from a sans face of Arial's widths
+// (Liberation Sans where Windows' own faces are missing), which
+// PrepareClassicFonts has drawn as crisply: black, hinted to whole pixels.
 //
 // Sizes are device-independent pixels at 96 dots per inch; Qt scales them on
 // displays with another setting.
@@ -18,7 +21,8 @@ class QApplication;
 
 // Adds the classic look's rules to the process's font configuration: the
 // stand-in Song face is drawn from its embedded bitmaps at the sizes it has
-// them. Call once, before the first text is measured; it needs no Qt and may
+// them, the window font's Latin faces unsmoothed and fully hinted at its
+// size. Call once, before the first text is measured; it needs no Qt and may
 // run on a thread of its own. Returns false when the rules were refused (the
 // text is then drawn smoothed, and everything else works).
 bool PrepareClassicFonts();

@@ -17,7 +17,7 @@ packages=(
   python3-pyodbc python3-pandas
   php-cli php8.2-odbc libdbi-perl libdbd-odbc-perl
   libreoffice-base-nogui python3-uno
-  fonts-noto-cjk fonts-arphic-uming libfontconfig-dev
+  fonts-noto-cjk fonts-arphic-uming fonts-liberation2 libfontconfig-dev
   xvfb xauth openbox xdotool imagemagick
   at-spi2-core python3-pyatspi dbus-x11
   dpkg-dev fakeroot file desktop-file-utils appstream lintian man-db
