@@ -152,7 +152,7 @@ void TForm::ApplyWindowFlags() {
   if (was_shown) QWidget::show();
 }
 
-void TForm::ApplyOuterSize() {
+void TForm::ApplyOuterSize(bool resize_now) {
   const QSize client = DesignedClientSize();
   const bool fixed = border_style_ == bsSingle || border_style_ == bsDialog;
   const QSize none(0, 0);
@@ -160,7 +160,7 @@ void TForm::ApplyOuterSize() {
   if (fixed && !(border_icons_ & biMaximize)) {
     // Without a maximise button the window manager is told the size is fixed.
     SetSizeHints(client, client, none, none);
-    resize(client);
+    if (resize_now) resize(client);
     return;
   }
   const bool maximised = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
@@ -175,7 +175,7 @@ void TForm::ApplyOuterSize() {
   } else {
     SetSizeHints(none, unlimited, none, none);
   }
-  if (WindowState() == wsNormal) resize(client);
+  if (resize_now && WindowState() == wsNormal) resize(client);
 }
 
 void TForm::SetSizeHints(const QSize& minimum, const QSize& maximum, const QSize& base,
@@ -199,7 +199,15 @@ void TForm::AdoptPlatformFrame() {
   const QString platform = QGuiApplication::platformName();
   if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return;
   const QMargins reported = window->frameMargins();
-  if (reported.isNull() || (frame_from_platform_ && reported == frame_)) return;
+  if (reported.isNull()) return;
+  // The designed size is that of the normal window, inside its normal
+  // frame. A maximised window's frame (openbox: a title bar alone) is not
+  // it, and for a moment after the restore the platform still reports it.
+  if (WindowState() != wsNormal) {
+    maximised_frame_ = reported;
+    return;
+  }
+  if (frame_from_platform_ && (reported == frame_ || reported == maximised_frame_)) return;
   frame_ = reported;
   frame_from_platform_ = true;
   ApplyOuterSize();
@@ -237,7 +245,12 @@ bool TForm::event(QEvent* event) {
       AdoptPlatformFrame();
       break;
     case QEvent::WindowStateChange:
-      ApplyOuterSize();
+      // The window manager brings the window to its new size and place
+      // itself. A resize asked for now would go out with the position Qt
+      // still holds from the old state (the maximised window's, at the
+      // screen's corner) and move the restored window there; a size that
+      // differs once the manager is done is put right by resizeEvent.
+      ApplyOuterSize(/*resize_now=*/false);
       // Some window managers (openbox) offer minimising to every window,
       // whatever it asks for; a form without a minimise button comes back.
       // A modal dialog would otherwise vanish and leave its owner disabled.

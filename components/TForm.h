@@ -12,7 +12,10 @@
 // dialog's frame at 310,320 with 392 x 210.)
 //
 // A single fixed border (bsSingle, bsDialog) cannot be dragged to another
-// size; with a maximise button the form can still be maximised.
+// size; with a maximise button the form can still be maximised, and
+// restoring brings back the designed size inside the normal window's frame
+// at the place the window manager restores (the frame of the maximised
+// window is never taken for it).
 //
 // Show() runs OnShow BEFORE the window is on the screen, then applies the
 // position rule, then shows the window, labelled for the taskbar with the
@@ -113,7 +116,9 @@ class TForm : public QWidget, public TWinControl, public TObject {
 
  private:
   void ApplyWindowFlags();
-  void ApplyOuterSize();
+  // Tells the window manager the size rules of the border and the state;
+  // with `resize_now`, a normal window is also brought to its designed size.
+  void ApplyOuterSize(bool resize_now = true);
   void SetSizeHints(const QSize& minimum, const QSize& maximum, const QSize& base,
                     const QSize& increment);
   // Labels the window's taskbar entry (its icon name).
@@ -126,8 +131,9 @@ class TForm : public QWidget, public TWinControl, public TObject {
   TPosition position_ = poDesigned;
   TFormStyle form_style_ = fsNormal;
   QSize outer_size_{320, 240};
-  QMargins frame_;
+  QMargins frame_;  // the normal window's frame
   bool frame_from_platform_ = false;
+  QMargins maximised_frame_;  // last reported while not normal
   bool state_set_by_program_ = false;  // during SetWindowState
   QEventLoop* modal_loop_ = nullptr;
   TModalResult modal_result_ = mrNone;

@@ -18,7 +18,7 @@ packages=(
   php-cli php8.2-odbc libdbi-perl libdbd-odbc-perl
   libreoffice-base-nogui python3-uno
   fonts-noto-cjk fonts-arphic-uming fonts-liberation2 libfontconfig-dev
-  xvfb xauth openbox xdotool imagemagick
+  xvfb xauth x11-utils openbox xdotool imagemagick
   at-spi2-core python3-pyatspi dbus-x11
   dpkg-dev fakeroot file desktop-file-utils appstream lintian man-db
 )
