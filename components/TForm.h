@@ -133,7 +133,7 @@ class TForm : public QWidget, public TWinControl, public TObject {
   QSize outer_size_{320, 240};
   QMargins frame_;  // the normal window's frame
   bool frame_from_platform_ = false;
-  QMargins maximised_frame_;  // last reported while not normal
+  QMargins maximised_frame_;           // last reported while not normal
   bool state_set_by_program_ = false;  // during SetWindowState
   QEventLoop* modal_loop_ = nullptr;
   TModalResult modal_result_ = mrNone;
