@@ -1125,6 +1125,39 @@ TEST_F(DriverManagerTest, CancelAndTimeoutStopARunningStatement) {
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
 }
 
+// The connection's limits come from the connection string (or the data
+// source); a statement past one fails with HY001 naming its key, and a value
+// that is not a number in range refuses the connection.
+TEST_F(DriverManagerTest, ConnectionLimitsFromTheConnectionString) {
+  {
+    OdbcTestClient client;
+    ASSERT_TRUE(SQL_SUCCEEDED(client.Connect("DSN=HERBS;MaxValueSize=1", Api::kAnsi)));
+    QueryResult big = client.Query("SELECT Space(600000)", {}, Api::kAnsi);
+    EXPECT_EQ(big.rc, SQL_ERROR);
+    EXPECT_EQ(big.diag.sqlstate, "HY001");
+    EXPECT_NE(big.diag.message.find("MaxValueSize"), std::string::npos) << big.diag.message;
+    QueryResult fits = client.Query("SELECT Len(Space(400000))", {}, Api::kAnsi);
+    ASSERT_EQ(fits.rc, SQL_SUCCESS) << fits.diag.message;
+    EXPECT_EQ(fits.rows.at(0).at(0), "400000");
+  }
+  {
+    OdbcTestClient client;
+    ASSERT_TRUE(SQL_SUCCEEDED(client.Connect("DSN=HERBS;MaxStatementLength=1", Api::kAnsi)));
+    QueryResult longer = client.Query("SELECT '" + std::string(2000, 'x') + "'", {}, Api::kAnsi);
+    EXPECT_EQ(longer.diag.sqlstate, "HY001");
+    EXPECT_NE(longer.diag.message.find("MaxStatementLength"), std::string::npos)
+        << longer.diag.message;
+  }
+  for (const char* bad :
+       {"MaxValueSize=abc", "MaxValueSize=0", "MaxCallMemory=-1", "MaxResultSize=99999999999"}) {
+    OdbcTestClient client;
+    Diag diag;
+    EXPECT_EQ(client.Connect(std::string("DSN=HERBS;") + bad, Api::kAnsi, &diag), SQL_ERROR) << bad;
+    EXPECT_NE(diag.message.find("must be a whole number"), std::string::npos)
+        << bad << ": " << diag.message;
+  }
+}
+
 }  // namespace
 // Saved queries and linked tables through the catalog functions: select and
 // union queries are views, parameter and action queries procedures, a link
