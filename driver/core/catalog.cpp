@@ -19,9 +19,6 @@ using jet::TableDef;
 using jet::TextDecoder;
 namespace {
 
-// The value of an integer cell (0 for any other kind).
-int64_t IntegerOf(const Cell& cell) { return cell.kind == ValueKind::kInteger ? cell.integer : 0; }
-
 int FindColumn(const TableDef& def, std::u16string_view name) {
   for (size_t i = 0; i < def.columns.size(); ++i) {
     if (EqualsIgnoringAsciiCase(def.columns[i].name, name)) return static_cast<int>(i);
@@ -118,7 +115,7 @@ Status ReadCatalog(const JetFile& file, const TextDecoder& text, std::vector<Cat
       // libmdb parses the property block of every table entry, whatever its
       // id, and of entries whose type reads as NULL here, which it may take
       // for tables.
-      const bool maybe_table = type.is_null || IntegerOf(type) == jet::kObjectTypeTable;
+      const bool maybe_table = type.is_null || CellInteger(type) == jet::kObjectTypeTable;
       props.bytes.clear();
       if (maybe_table && !fields[props_col].is_null && fields[props_col].length > 0) {
         HERBAL_RETURN_IF_ERROR(
@@ -126,7 +123,7 @@ Status ReadCatalog(const JetFile& file, const TextDecoder& text, std::vector<Cat
         HERBAL_RETURN_IF_ERROR(CheckPropertyBlock(props.bytes, Utf16ToUtf8(name.text)));
       }
       if (type.is_null || id.is_null) continue;
-      const int64_t object_type = IntegerOf(type) & jet::kObjectTypeMask;
+      const int64_t object_type = CellInteger(type) & jet::kObjectTypeMask;
       if (others != nullptr &&
           (object_type == jet::kObjectTypeQuery || object_type == jet::kObjectTypeAccessLink ||
            object_type == jet::kObjectTypeOdbcLink)) {
@@ -135,8 +132,8 @@ Status ReadCatalog(const JetFile& file, const TextDecoder& text, std::vector<Cat
                  : object_type == jet::kObjectTypeAccessLink ? CatalogObject::Kind::kAccessLink
                                                              : CatalogObject::Kind::kOdbcLink;
         o.name = name.text;
-        o.id = static_cast<uint32_t>(IntegerOf(id));
-        o.flags = flags.is_null ? 0 : static_cast<uint32_t>(IntegerOf(flags));
+        o.id = static_cast<uint32_t>(CellInteger(id));
+        o.flags = flags.is_null ? 0 : static_cast<uint32_t>(CellInteger(flags));
         Cell cell;
         for (auto [col, out] :
              {std::pair{database_col, &o.database}, std::pair{foreign_col, &o.foreign_name},
@@ -148,9 +145,9 @@ Status ReadCatalog(const JetFile& file, const TextDecoder& text, std::vector<Cat
         others->push_back(std::move(o));
         continue;
       }
-      if (IntegerOf(type) != jet::kObjectTypeTable) continue;
+      if (CellInteger(type) != jet::kObjectTypeTable) continue;
       CatalogTable t;
-      const uint32_t object_id = static_cast<uint32_t>(IntegerOf(id));
+      const uint32_t object_id = static_cast<uint32_t>(CellInteger(id));
       const uint32_t tdef_page = object_id & jet::kObjectIdPageMask;
       Status def_status = ReadTableDef(file, text, tdef_page, &t.def);
       if (!def_status.ok()) {
@@ -162,7 +159,7 @@ Status ReadCatalog(const JetFile& file, const TextDecoder& text, std::vector<Cat
                                   std::string(why));
       }
       SetResultTypes(props.bytes, &t.def);
-      t.flags = flags.is_null ? 0 : static_cast<uint32_t>(IntegerOf(flags));
+      t.flags = flags.is_null ? 0 : static_cast<uint32_t>(CellInteger(flags));
       t.def.name = name.text;
       t.def.system = (t.flags & jet::kFlagsSystemTable) != 0;
       tables->push_back(std::move(t));

@@ -1,11 +1,11 @@
 #include "driver/core/saved_queries.h"
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 
 #include "common/unicode.h"
 #include "driver/core/snapshot.h"
+#include "driver/core/value_decoder.h"
 #include "jet/names.h"
 
 namespace herbal::driver {
@@ -17,9 +17,6 @@ int Column(const jet::TableDef& def, std::u16string_view name) {
   }
   return -1;
 }
-
-// The value of an integer cell (0 for any other kind).
-int64_t IntegerOf(const Cell& cell) { return cell.kind == ValueKind::kInteger ? cell.integer : 0; }
 
 }  // namespace
 
@@ -49,11 +46,11 @@ Status ReadSavedQueries(Snapshot* snapshot, const std::vector<CatalogObject>& ob
   }
   HERBAL_RETURN_IF_ERROR(rows->EnsureColumns(columns));
   for (size_t r = 0; r < rows->row_count(); ++r) {
-    auto it = by_id.find(static_cast<uint32_t>(IntegerOf(rows->Value(r, object))));
+    auto it = by_id.find(static_cast<uint32_t>(CellInteger(rows->Value(r, object))));
     if (it == by_id.end()) continue;
     QueryRow row;
-    row.attribute = static_cast<int>(IntegerOf(rows->Value(r, attribute)));
-    row.flag = static_cast<int>(IntegerOf(rows->Value(r, flag)));
+    row.attribute = static_cast<int>(CellInteger(rows->Value(r, attribute)));
+    row.flag = static_cast<int>(CellInteger(rows->Value(r, flag)));
     row.name1 = rows->Value(r, name1).text;
     row.name2 = rows->Value(r, name2).text;
     row.expression = rows->Value(r, expression).text;

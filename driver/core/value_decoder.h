@@ -82,6 +82,11 @@ bool OleDateParts(double date, DateParts* out);
 // bytes as upper-case hex digits, text as it is; NULL as empty text.
 std::u16string CellText(const Cell& cell);
 
+// The value of an integer or Yes/No cell; 0 for a cell of any other kind.
+inline int64_t CellInteger(const Cell& cell) {
+  return cell.kind == ValueKind::kInteger || cell.kind == ValueKind::kBoolean ? cell.integer : 0;
+}
+
 // The number a Boolean (Yes as -1, as Access has it), integer, real or
 // decimal cell holds, as the nearest double; nullopt for any other kind.
 std::optional<double> CellNumber(const Cell& cell);
