@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <QApplication>
+#include <QByteArray>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <thread>
 #include <typeinfo>
+#include <vector>
 
 #include "components/Accessibility.h"
 #include "components/ClassicLook.h"
@@ -55,12 +57,27 @@ constexpr char kQtProgramName[] = "Project1";
 
 QtMessageHandler previous_message_handler = nullptr;
 
-// Passes Qt's messages on while the Qt application object is being made; a
-// fatal one (no display, or no way to reach it) ends the start-up.
+// A message of Qt's, kept with copies of its context's texts.
+struct HeldMessage {
+  QtMsgType type;
+  QByteArray file, function, category;
+  int line;
+  QString text;
+};
+std::vector<HeldMessage>* held_messages = nullptr;
+
+// Holds Qt's messages while the Qt application object is being made: a
+// fatal one (no display, or no way to reach it) ends the start-up with the
+// program's own words alone, and the warnings that led to it ("could not
+// connect to display", "could not load the Qt platform plugin") are dropped;
+// after a start they are passed on (ReleaseHeldMessages).
 void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context,
                            const QString& message) {
   if (type != QtFatalMsg) {
-    if (previous_message_handler != nullptr) previous_message_handler(type, context, message);
+    if (held_messages != nullptr) {
+      held_messages->push_back({type, QByteArray(context.file), QByteArray(context.function),
+                                QByteArray(context.category), context.line, message});
+    }
     return;
   }
   QString program =
@@ -69,6 +86,17 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context,
   std::fputs(NoDisplayMessage(program.toStdString()).c_str(), stderr);
   std::fflush(stderr);
   std::_Exit(1);
+}
+
+// Passes the messages held during the start-up on, in their order.
+void ReleaseHeldMessages(std::vector<HeldMessage>& held) {
+  if (previous_message_handler == nullptr) return;
+  for (const HeldMessage& m : held) {
+    const QMessageLogContext context(m.file.isEmpty() ? nullptr : m.file.constData(), m.line,
+                                     m.function.isEmpty() ? nullptr : m.function.constData(),
+                                     m.category.isEmpty() ? nullptr : m.category.constData());
+    previous_message_handler(m.type, context, m.text);
+  }
 }
 
 // The texts that Qt itself supplies (the buttons of message boxes, the
@@ -142,10 +170,14 @@ void TApplication::Initialize() {
     // the end of this block).
     std::jthread font_configuration([] { PrepareClassicFonts(); });
     // Without a display Qt gives up with a fatal message and aborts; the
-    // program says why in its own words and ends with exit code 1.
+    // program says why in its own words alone and ends with exit code 1.
+    std::vector<HeldMessage> held;
+    held_messages = &held;
     previous_message_handler = qInstallMessageHandler(StartupMessageHandler);
     qt_ = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(previous_message_handler);
+    held_messages = nullptr;
+    ReleaseHeldMessages(held);
   }
   auto* app = qobject_cast<QApplication*>(QApplication::instance());
   if (app == nullptr) return;

@@ -156,8 +156,9 @@ TEST(StartupWithoutDisplay, SaysSoInChineseAndEnglishAndExitsWithCode1) {
           Application->Initialize();
           std::fprintf(stderr, "returned");
         },
-        ::testing::ExitedWithCode(1),
-        "components_test: cannot connect to a graphical display; the program cannot start")
+        // The program's own words and nothing else: none of Qt's lines
+        // about the display or its platform plugin.
+        ::testing::ExitedWithCode(1), ::testing::Eq(NoDisplayMessage("components_test")))
         << (c.display != nullptr ? c.display : "(unset)");
   }
 }
