@@ -20,7 +20,8 @@ constexpr size_t kBudgetPerInputByte = 64;
 }  // namespace
 
 herbal::Status TranslateAccessSql(std::string_view access_sql_utf8, const Catalog* catalog,
-                                  AccessTranslation* translation) {
+                                  AccessTranslation* translation,
+                                  const std::vector<PivotValue>* pivot_values) {
   size_t bad = 0;
   if (!Utf8ToUtf16(access_sql_utf8, &bad)) {
     return Status::InvalidArgument("the SQL text is not valid UTF-8 (byte " +
@@ -34,11 +35,12 @@ herbal::Status TranslateAccessSql(std::string_view access_sql_utf8, const Catalo
     if (i) result.sql += "; ";
     ResolveStatement(catalog, &statements[i]);
     TypeStatement(&statements[i]);
-    HERBAL_RETURN_IF_ERROR(WriteSqlite(statements[i], budget, &result.sql));
+    HERBAL_RETURN_IF_ERROR(
+        WriteSqlite(statements[i], budget, pivot_values, &result.sql, &result.pivot_query));
     result.statement_offsets.push_back(statements[i].offset);
   }
   const syntax::Statement& first = statements[0];
-  if (first.select && !first.crosstab && !first.select->cores.empty()) {
+  if (first.select && !first.select->cores.empty()) {
     for (const syntax::SelectItem& item : first.select->cores[0].items) {
       if (item.expr->kind == syntax::ExprKind::kStar) break;
       result.column_types.push_back(item.expr->type);

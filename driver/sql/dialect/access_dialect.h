@@ -49,6 +49,7 @@
 
 #include "common/status.h"
 #include "driver/sql/dialect/resolver.h"
+#include "driver/sql/dialect/sqlite_writer.h"
 #include "driver/sql/dialect/syntax_tree.h"
 
 namespace herbal::driver::sql {
@@ -65,11 +66,15 @@ struct AccessTranslation {
   // expression gives it (a date expression is a date, Min of a Currency
   // column Currency), up to the first *; kUnknown where the values decide.
   std::vector<syntax::ValueType> column_types;
+  // TRANSFORM ... PIVOT without IN: the query that finds the pivot values,
+  // to run before translating again with them (`sql` is then empty).
+  std::string pivot_query;
 };
 // The same, with names resolved through `catalog` (resolver.h; null: as
 // written); on failure leaves *translation unchanged.
 herbal::Status TranslateAccessSql(std::string_view access_sql_utf8, const Catalog* catalog,
-                                  AccessTranslation* translation);
+                                  AccessTranslation* translation,
+                                  const std::vector<PivotValue>* pivot_values = nullptr);
 
 }  // namespace herbal::driver::sql
 

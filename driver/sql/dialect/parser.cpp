@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "common/ascii.h"
+#include "common/call_control.h"
 #include "common/unicode.h"
 #include "driver/sql/dialect/access_tokenizer.h"
 #include "driver/sql/functions/access_dates.h"
@@ -948,6 +949,7 @@ class Parser {
 
   Status ParseList(std::vector<ExprPtr>* list) {
     for (;;) {
+      if (ShouldStopCall()) return Status::Timeout(kCallStoppedMessage);
       ExprPtr e;
       HERBAL_RETURN_IF_ERROR(ParseExpr(kLowest, &e));
       list->push_back(std::move(e));
@@ -979,6 +981,9 @@ class Parser {
     ExprPtr left;
     HERBAL_RETURN_IF_ERROR(ParseUnary(&left));
     for (;;) {
+      // A long run of operators is the statement's longest loop: a call
+      // stopped meanwhile (deadline, cancel) ends it.
+      if (ShouldStopCall()) return Status::Timeout(kCallStoppedMessage);
       if (min <= kCompare && IsPostfixCompare()) {
         HERBAL_RETURN_IF_ERROR(ParsePostfixCompare(&left));
         continue;

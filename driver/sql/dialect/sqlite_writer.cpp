@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/ascii.h"
+#include "common/call_control.h"
 #include "driver/sql/dialect/access_tokenizer.h"
 #include "driver/sql/functions/access_dates.h"
 #include "jet/names.h"
@@ -52,8 +53,12 @@ std::string TextLiteral(std::string_view text) {
 
 class Writer {
  public:
-  Writer(const syntax::Statement& statement, size_t budget)
-      : statement_(statement), budget_(budget) {}
+  Writer(const syntax::Statement& statement, size_t budget,
+         const std::vector<PivotValue>* pivot_values, std::string* pivot_query)
+      : statement_(statement),
+        budget_(budget),
+        pivot_values_(pivot_values),
+        pivot_query_(pivot_query) {}
 
   Status Run(std::string* out) {
     const syntax::Statement& s = statement_;
@@ -65,7 +70,75 @@ class Writer {
       return Status::OK();
     }
     if (!s.explain.empty()) *out += s.explain + " ";
+    if (s.crosstab) return WriteCrosstab(s, out);
     return WriteSelect(*s.select, out, true);
+  }
+
+  // TRANSFORM agg SELECT ... PIVOT p [IN (...)].
+  Status WriteCrosstab(const syntax::Statement& s, std::string* out) {
+    const Select& select = *s.select;
+    if (select.cores.size() != 1 || select.cores[0].values || select.cores[0].top ||
+        !select.with.empty()) {
+      return Status::NotSupported(
+          "not supported by this driver: TRANSFORM over a UNION, VALUES, WITH or TOP");
+    }
+    const SelectCore& c = select.cores[0];
+    const Expr& value = *s.crosstab->value;
+    if (value.kind != ExprKind::kCall || value.window || value.filter ||
+        (value.args.empty() && !value.star)) {
+      return Status::SyntaxError("TRANSFORM takes an aggregate such as Sum(x) or Count(*)" +
+                                 std::string(" (the value of each pivot column)"));
+    }
+    std::string pivot;
+    HERBAL_RETURN_IF_ERROR(Write(*s.crosstab->pivot, Context::kValue, &pivot));
+    CoreText t;
+    HERBAL_RETURN_IF_ERROR(Pieces(c, false, &t));
+    std::vector<PivotValue> values;
+    if (s.crosstab->has_pivot_values) {
+      for (const auto& v : s.crosstab->pivot_values) {
+        PivotValue p;
+        HERBAL_RETURN_IF_ERROR(Write(*v, Context::kValue, &p.literal));
+        p.name = v->kind == ExprKind::kText || v->kind == ExprKind::kNumber ? v->text
+                 : v->kind == ExprKind::kNull                               ? "<>"
+                                                                            : p.literal;
+        values.push_back(std::move(p));
+      }
+    } else if (pivot_values_ != nullptr) {
+      values = *pivot_values_;
+    } else {
+      // The values come from the data: the engine runs this first.
+      std::string query = "SELECT DISTINCT " + pivot + t.from;
+      if (c.where) {
+        query += " WHERE ";
+        HERBAL_RETURN_IF_ERROR(Write(*c.where, Context::kCondition, &query));
+      }
+      *pivot_query_ = query + " ORDER BY 1";
+      return Status::OK();
+    }
+    *out += "SELECT" + t.quantifier + Items(t);
+    for (const PivotValue& v : values) {
+      if (ShouldStopCall()) return Status::Timeout(kCallStoppedMessage);
+      const std::string when = v.literal == "NULL" ? pivot + " IS NULL" : pivot + " = " + v.literal;
+      *out += t.items.empty() ? " " : ", ";
+      *out += NameText(value.text) + "(";
+      if (value.distinct) *out += "DISTINCT ";
+      if (value.star) {
+        *out += "CASE WHEN " + when + " THEN 1 END";
+      } else {
+        *out += "CASE WHEN " + when + " THEN ";
+        HERBAL_RETURN_IF_ERROR(Write(*value.args[0], Context::kValue, out));
+        *out += " END";
+        for (size_t i = 1; i < value.args.size(); ++i) {
+          *out += ", ";
+          HERBAL_RETURN_IF_ERROR(Write(*value.args[i], Context::kValue, out));
+        }
+      }
+      *out += ") AS " + QuotedSqlName(v.name);
+      t.items.push_back(v.name);  // counted, for the comma
+    }
+    *out += t.from + t.rest;
+    HERBAL_RETURN_IF_ERROR(WriteTail(select, out));
+    return CheckBudget(*out);
   }
 
  private:
@@ -416,6 +489,7 @@ class Writer {
       HERBAL_RETURN_IF_ERROR(Operand(*e.args[0], out, strength));
     }
     for (size_t i = 0; i < e.parts.size(); ++i) {
+      if (ShouldStopCall()) return Status::Timeout(kCallStoppedMessage);
       if (!functions[i].empty()) {
         *out += ", ";
         HERBAL_RETURN_IF_ERROR(Write(*e.args[i + 1], Context::kValue, out));
@@ -952,14 +1026,18 @@ class Writer {
 
   const syntax::Statement& statement_;
   const size_t budget_;
+  const std::vector<PivotValue>* pivot_values_;
+  std::string* pivot_query_;
 };
 
 }  // namespace
 
 std::string AccessExpressionName(int index) { return "Expr" + std::to_string(1000 + index); }
 
-herbal::Status WriteSqlite(const syntax::Statement& statement, size_t budget, std::string* out) {
-  Writer writer(statement, budget);
+herbal::Status WriteSqlite(const syntax::Statement& statement, size_t budget,
+                           const std::vector<PivotValue>* pivot_values, std::string* out,
+                           std::string* pivot_query) {
+  Writer writer(statement, budget, pivot_values, pivot_query);
   return writer.Run(out);
 }
 

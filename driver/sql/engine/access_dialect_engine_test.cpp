@@ -228,6 +228,32 @@ TEST_F(AccessDialectEngineTest, NamesResolveAsAccessComparesThem) {
   EXPECT_EQ((Rows{"Unknown column: no such column: Arzte"}), Query("SELECT Arzte FROM ΣΟΦΙΑ"));
 }
 
+// "TRANSFORM Statement": the SELECT's row headings, then one column per
+// pivot value (the IN list's, in its order, else every value in order, Null
+// named "<>"), each the aggregate over the group's rows with that value.
+TEST_F(AccessDialectEngineTest, CrosstabQueriesPivotTheirValues) {
+  std::vector<ColumnInfo> columns;
+  // (A Yes/No row heading shows as ODBC's bit, 1 for Yes.)
+  EXPECT_EQ((Rows{"1|<NULL>|<NULL>|42.5", "0|<NULL>|7.25|30"}),
+            Query("TRANSFORM Sum(金额) SELECT 付清 FROM [Orders 2020] GROUP BY 付清 ORDER BY 付清 "
+                  "PIVOT Year(日期)",
+                  {}, &columns));
+  ASSERT_EQ(4u, columns.size());
+  EXPECT_EQ(u"<>", columns[1].name);
+  EXPECT_EQ(u"1899", columns[2].name);
+  EXPECT_EQ(u"2020", columns[3].name);
+  EXPECT_EQ((Rows{"1|1|0", "0|0|1"}),
+            Query("TRANSFORM Count(*) SELECT 付清 FROM [Orders 2020] GROUP BY 付清 ORDER BY 付清 "
+                  "PIVOT 名称 IN ('麻黄', 'GUI ZHI')",
+                  {}, &columns));
+  ASSERT_EQ(3u, columns.size());
+  EXPECT_EQ(u"GUI ZHI", columns[2].name);
+  EXPECT_EQ(
+      (Rows{"Syntax error: near \"FROM\": TRANSFORM needs PIVOT after its SELECT at character "
+            "61"}),
+      Query("TRANSFORM Count(*) SELECT 付清 FROM [Orders 2020] GROUP BY 付清 FROM"));
+}
+
 TEST_F(AccessDialectEngineTest, ComputedColumnsAreTypedByTheirExpressions) {
   std::vector<ColumnInfo> columns;
   EXPECT_EQ((Rows{"2024-03-15 10:00:00|0.0001|12.5"}),

@@ -276,6 +276,14 @@ class Connection {
       Status stopped = StopStatus();
       return stopped.ok() ? translated_ok : stopped;
     }
+    if (!translation.pivot_query.empty()) {
+      // TRANSFORM ... PIVOT without IN: its columns are the values the
+      // pivot takes, found first.
+      std::vector<PivotValue> values;
+      HERBAL_RETURN_IF_ERROR(PivotValues(translation.pivot_query, &values));
+      translated_ok = TranslateAccessSql(access, &Names(), &translation, &values);
+      if (!translated_ok.ok()) return translated_ok;
+    }
     if (translation.statement_offsets.size() > 1) {
       return Status::SyntaxError("only one statement can be run at a time: another one starts" +
                                  AtCharacter(access, translation.statement_offsets[1]));
@@ -306,6 +314,52 @@ class Connection {
     if (!sqlite3_stmt_readonly(stmt.get())) return WritingStatement(translated);
     *out = std::move(stmt);
     *text = std::move(translated);
+    return Status::OK();
+  }
+
+  // Runs a crosstab's query of its pivot values; at most 254 of them, the
+  // columns Access allows besides one row heading.
+  Status PivotValues(const std::string& query, std::vector<PivotValue>* values) {
+    sqlite3_stmt* compiled = nullptr;
+    const std::string sql = saved_.Expand(query);
+    int rc = sqlite3_prepare_v3(db_.get(), sql.data(), static_cast<int>(sql.size()), 0, &compiled,
+                                nullptr);
+    SqliteStatement stmt(compiled);
+    if (rc != SQLITE_OK) return ErrorFrom(rc, sql, false, true);
+    if (stmt == nullptr || !sqlite3_stmt_readonly(stmt.get())) {
+      return Status::SyntaxError("TRANSFORM: the pivot values cannot be read");
+    }
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+      if (values->size() >= 254) {
+        return Status::NotSupported(
+            "not supported by this driver: a crosstab with more than 254 pivot values; name them "
+            "with PIVOT ... IN (...)");
+      }
+      PivotValue v;
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
+      switch (sqlite3_column_type(stmt.get(), 0)) {
+        case SQLITE_NULL:
+          v = {"NULL", "<>"};
+          break;
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+          v = {text, text};
+          break;
+        case SQLITE_TEXT: {
+          std::string literal = "'";
+          for (const char* p = text; *p; ++p) {
+            if (*p == '\'') literal += '\'';
+            literal += *p;
+          }
+          v = {literal + "'", text};
+          break;
+        }
+        default:
+          return Status::NotSupported("not supported by this driver: binary pivot values");
+      }
+      values->push_back(std::move(v));
+    }
+    if (rc != SQLITE_DONE) return ErrorFrom(rc, sql, false, false);
     return Status::OK();
   }
 
