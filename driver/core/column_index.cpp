@@ -14,6 +14,16 @@ int CompareBytes(std::string_view a, std::string_view b) {
 
 int CompareNumbers(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
+// The first eight bytes of a key as a big-endian integer (zeros past its
+// end): orders as memcmp does wherever two keys differ in those bytes.
+uint64_t Prefix(std::string_view key) {
+  uint64_t prefix = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    prefix = (prefix << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+  }
+  return prefix;
+}
+
 }  // namespace
 
 ColumnIndex ColumnIndex::OfNumbers(const std::vector<std::optional<double>>& keys) {
@@ -44,8 +54,23 @@ ColumnIndex ColumnIndex::OfBytes(const std::vector<std::optional<std::string_vie
   for (size_t r = 0; r < keys.size(); ++r) {
     (keys[r] ? index.rows_ : index.nulls_).push_back(static_cast<uint32_t>(r));
   }
-  std::stable_sort(index.rows_.begin(), index.rows_.end(),
-                   [&](uint32_t a, uint32_t b) { return *keys[a] < *keys[b]; });
+  // Sorted by each key's first eight bytes first (one integer compare), the
+  // whole keys compared only where those agree; ties in row order.
+  struct Entry {
+    uint64_t prefix;
+    uint32_t row;
+  };
+  std::vector<Entry> entries(index.rows_.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const uint32_t r = index.rows_[i];
+    entries[i] = {Prefix(*keys[r]), r};
+  }
+  std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    const int c = keys[a.row]->compare(*keys[b.row]);
+    return c != 0 ? c < 0 : a.row < b.row;
+  });
+  for (size_t i = 0; i < entries.size(); ++i) index.rows_[i] = entries[i].row;
   index.bytes_.reserve(index.rows_.size());
   index.ranks_.assign(keys.size(), 0);
   for (uint32_t r : index.rows_) {
