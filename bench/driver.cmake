@@ -23,7 +23,7 @@ set_target_properties(replaced_database_run PROPERTIES
 # A join on a Long key through the driver against SQLite in memory (see
 # join_bench.cpp).
 add_executable(join_bench ${CMAKE_CURRENT_LIST_DIR}/join_bench.cpp)
-target_link_libraries(join_bench PRIVATE herbal_common herbal_testing SQLite::SQLite3 PkgConfig::ODBC)
+target_link_libraries(join_bench PRIVATE herbal_common herbal_writer SQLite::SQLite3 PkgConfig::ODBC)
 target_compile_definitions(join_bench PRIVATE HERBAL_DRIVER="$<TARGET_FILE:herbalaccessodbc>")
 add_dependencies(join_bench herbalaccessodbc)
 set_target_properties(join_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

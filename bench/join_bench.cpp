@@ -29,7 +29,9 @@
 #include <vector>
 
 #include "bench/odbc_text.h"
-#include "testing/fixture_database.h"
+#include "writer/atomic_file.h"
+#include "writer/database_builder.h"
+#include "writer/table_schema.h"
 
 namespace {
 
@@ -105,8 +107,17 @@ long SqliteCount(sqlite3* db) {
 
 void RunSize(long n, int runs, const fs::path& dir) {
   const fs::path mdb = dir / ("join" + std::to_string(n) + ".mdb");
-  herbal::testing::FixtureTable a{"A", "ID Long; NAME Text(20)", "ID,NAME\n"};
-  herbal::testing::FixtureTable b{"B", "AID Long; V Double", "AID,V\n"};
+  herbal::writer::CsvTable a, b;
+  a.definition.name = "A";
+  a.label = "A.csv";
+  a.csv = "ID,NAME\n";
+  b.definition.name = "B";
+  b.label = "B.csv";
+  b.csv = "AID,V\n";
+  if (!herbal::writer::ParseColumnList("ID Long; NAME Text(20)", &a.definition).ok() ||
+      !herbal::writer::ParseColumnList("AID Long; V Double", &b.definition).ok()) {
+    Die("bad column list");
+  }
   for (long i = 1; i <= n; ++i) {
     a.csv += std::to_string(i);
     a.csv += ",n";
@@ -119,7 +130,8 @@ void RunSize(long n, int runs, const fs::path& dir) {
     b.csv += std::to_string(i);
     b.csv += ".5\n";
   }
-  herbal::Status s = herbal::testing::WriteFixtureDatabase(mdb.string(), {a, b});
+  herbal::Status s = herbal::writer::BuildDatabase({a, b}, herbal::writer::DatabaseOptions(),
+                                                   mdb.string(), herbal::writer::AtomicFile::Open);
   if (!s.ok()) Die("write: " + s.ToString());
 
   sqlite3* db = nullptr;
