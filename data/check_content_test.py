@@ -111,6 +111,14 @@ CASES = [
                    find(rows, "甘草").update({"功能主治": "配麻黄、细辛、干姜。",
                                                "附注": "细辛含马兜铃酸。不宜与甘遂同用（十八反）。"})),
      None),
+    ("a pair partner of the wider list named one way only",
+     lambda rows: (add_herb("涌吐药", "涌吐药", "藜芦", 附注="不宜与人参同用（十八反）。")(rows),
+                   add_herb("补虚药", "补气药", "人参", 附注="不宜与藜芦同用（十八反）。")(rows),
+                   add_herb("补虚药", "补气药", "人参叶", 附注="不宜与藜芦同用（十八反）。")(rows)),
+     "藜芦's 附注 does not name 人参叶 (incompatible pair)"),
+    ("a pair partner that once had no entry is now a herb of its own",
+     edit_notes("甘草", "不宜与甘遂同用（十八反）。狼毒不宜与密陀僧同用（十九畏）。"),
+     "附注 names 狼毒 as a pair partner, but it has no entry"),
 ]
 
 
