@@ -9,6 +9,7 @@
 #include "driver/odbc/memory_result_set.h"
 #include "driver/odbc/text.h"
 #include "driver/odbc/value_conversion.h"
+#include "driver/sql/engine/engine.h"
 #include "driver/sql/engine/saved_query_sql.h"
 
 namespace herbal::odbc {
@@ -170,7 +171,7 @@ herbal::Status TablesResult(driver::Database& db, const CatalogArgument& catalog
 herbal::Status ColumnsResult(driver::Database& db, const CatalogArgument& table,
                              const CatalogArgument& column, bool metadata_id,
                              SQLINTEGER odbc_version, Charset api,
-                             std::unique_ptr<driver::ResultSet>* out) {
+                             std::unique_ptr<driver::ResultSet>* out, driver::sql::Engine* engine) {
   auto result = std::make_unique<MemoryResultSet>(
       std::vector<ColumnInfo>{Name(u"TABLE_CAT"),
                               Name(u"TABLE_SCHEM"),
@@ -192,12 +193,30 @@ herbal::Status ColumnsResult(driver::Database& db, const CatalogArgument& table,
                               {u"IS_NULLABLE", ColumnType::kText, 254, true}});
   std::vector<driver::TableInfo> tables;
   HERBAL_RETURN_IF_ERROR(db.ListTables(&tables));
+  // The views too, when the engine is there to describe them.
+  std::vector<std::u16string> views;
+  if (engine != nullptr) {
+    std::vector<std::tuple<std::u16string, std::u16string, Value>> listed;
+    AddViewsAndLinks(db, table, CatalogArgument(u"VIEW"), metadata_id, &listed);
+    for (const auto& [type, name, remarks] : listed) {
+      tables.push_back({name, false});
+      views.push_back(name);
+    }
+  }
   std::sort(tables.begin(), tables.end(),
             [](const auto& a, const auto& b) { return a.name < b.name; });
   for (const driver::TableInfo& info : tables) {
     if (!NameMatches(table, info.name, metadata_id)) continue;
     std::vector<ColumnInfo> columns;
-    HERBAL_RETURN_IF_ERROR(db.ListColumns(info.name, &columns));
+    if (std::find(views.begin(), views.end(), info.name) != views.end()) {
+      // A view's columns as a statement reading it describes them; one
+      // that cannot be read has none.
+      std::unique_ptr<driver::sql::PreparedStatement> statement;
+      if (!engine->Prepare(u"SELECT * FROM [" + info.name + u"]", &statement).ok()) continue;
+      columns = statement->columns();
+    } else {
+      HERBAL_RETURN_IF_ERROR(db.ListColumns(info.name, &columns));
+    }
     long long ordinal = 0;
     for (const ColumnInfo& c : columns) {
       ++ordinal;

@@ -11,6 +11,7 @@
 #include "driver/core/database.h"
 #include "driver/odbc/odbc_headers.h"
 #include "driver/odbc/text.h"
+#include "driver/sql/engine/engine.h"
 
 namespace herbal::odbc {
 
@@ -33,11 +34,13 @@ herbal::Status TablesResult(driver::Database& db, const CatalogArgument& catalog
                             std::unique_ptr<driver::ResultSet>* out);
 
 // The 18 columns of SQLColumns for every column of the matching tables,
-// sized for the API asked (`api`, as DescribeType).
+// sized for the API asked (`api`, as DescribeType); with `engine`, of the
+// matching views too, as a statement reading the view describes them.
 herbal::Status ColumnsResult(driver::Database& db, const CatalogArgument& table,
                              const CatalogArgument& column, bool metadata_id,
                              SQLINTEGER odbc_version, Charset api,
-                             std::unique_ptr<driver::ResultSet>* out);
+                             std::unique_ptr<driver::ResultSet>* out,
+                             driver::sql::Engine* engine = nullptr);
 
 // The catalog calls on keys and indexes, from the table definitions' index
 // descriptors (driver/core's ListIndexes) and from MSysRelationships. A

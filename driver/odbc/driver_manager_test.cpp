@@ -1206,6 +1206,17 @@ TEST_F(DriverManagerTest, SavedQueriesAndLinksInTheCatalog) {
                     "-|-|PassthroughQuery|0|0|0|-|1", "-|-|AppendQuery|0|0|0|-|1",
                     "-|-|DataDefinitionQuery|0|0|0|-|1", "-|-|UpdateQuery|1|0|0|-|1"}));
       SQLFreeStmt(stmt, SQL_CLOSE);
+      // A view's columns, as reading it gives them.
+      ASSERT_EQ(SQLColumns(stmt, nullptr, 0, nullptr, 0, text("SelectQuery"), SQL_NTS, text("col_"),
+                           SQL_NTS),
+                SQL_SUCCESS);
+      std::vector<std::string> columns;
+      for (const std::string& row : ResultRows(stmt)) {
+        columns.push_back(row.substr(0, row.find('|', row.find("SelectQuery|") + 12)));
+      }
+      EXPECT_EQ(columns, (std::vector<std::string>{"-|-|SelectQuery|col1", "-|-|SelectQuery|col2",
+                                                   "-|-|SelectQuery|col3"}));
+      SQLFreeStmt(stmt, SQL_CLOSE);
       EXPECT_EQ(SQLExecDirect(stmt, text("SELECT count(*) FROM [SelectQuery]"), SQL_NTS),
                 SQL_SUCCESS);
       EXPECT_EQ(ResultRows(stmt), (std::vector<std::string>{"0"}));

@@ -630,8 +630,9 @@ SQLRETURN Statement::Tables(const CatalogArgument& catalog, const CatalogArgumen
 SQLRETURN Statement::Columns(const CatalogArgument& table, const CatalogArgument& column,
                              Charset api) {
   std::unique_ptr<driver::ResultSet> result;
-  herbal::Status status = ColumnsResult(connection_->database(), table, column,
-                                        connection_->metadata_id(), odbc_version(), api, &result);
+  herbal::Status status =
+      ColumnsResult(connection_->database(), table, column, connection_->metadata_id(),
+                    odbc_version(), api, &result, &connection_->engine());
   if (!status.ok()) return diagnostics().Fail(status, ErrorContext::kStatement);
   prepared_.reset();
   prepared_by_application_ = false;
