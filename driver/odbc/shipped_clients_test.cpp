@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "driver/odbc/testing/astral_herbs.h"
+#include "testing/access_samples.h"
 #include "testing/csv_compare.h"
 #include "testing/herbal_fixture.h"
 #include "testing/odbc_sandbox.h"
@@ -158,6 +159,14 @@ TEST_F(ShippedClientsTest, Isql) {
   EXPECT_EQ(run.out, "[S0002][Herbal][Access Driver]no such table: 没有这个表\n") << run.err;
   // (under the sanitizers their runtime's warnings come first)
   EXPECT_TRUE(run.err.ends_with("[ISQL]ERROR: Could not SQLPrepare\n")) << run.err;
+}
+
+// pyodbc's key and index calls on a file Access wrote with keys, indexes and
+// relationships (read in place).
+TEST_F(ShippedClientsTest, PyodbcKeysOfAnAccessMadeFile) {
+  HERBAL_REQUIRE_ACCESS_SAMPLES("indexTestV2000.mdb");
+  RunPython("pyodbc_keys_client.py",
+            {herbal::testing::AccessSample("indexTestV2000.mdb").string()});
 }
 
 // The clients of every kind on each database: its data source and the
