@@ -1,11 +1,14 @@
 // The time budget of one fuzz input: the input runs under a CallControl
 // whose deadline is kInputDeadlineMs, so our own loops and SQLite's stop at
-// it; an input that still takes longer than kInputLimitMs is a finding, and
-// the target aborts, naming the time, so that libFuzzer saves the input.
+// it; an input that still takes more than kInputLimitMs of processor time
+// is a finding, and the target aborts, naming the time, so that libFuzzer
+// saves the input. Processor time, not the clock's: a loaded machine slows
+// every input alike and is no finding.
 #ifndef HERBAL_FUZZ_FUZZ_BUDGET_H_
 #define HERBAL_FUZZ_FUZZ_BUDGET_H_
 
-#include <chrono>
+#include <time.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -20,16 +23,13 @@ inline constexpr int kInputLimitMs = 2000;
 // kept to its limit.
 class InputBudget {
  public:
-  InputBudget() : scope_(&control_), start_(std::chrono::steady_clock::now()) {
-    control_.Begin(kInputDeadlineMs);
-  }
+  InputBudget() : scope_(&control_), start_ms_(ThreadMs()) { control_.Begin(kInputDeadlineMs); }
   ~InputBudget() {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now() - start_)
-                        .count();
+    const long long ms = ThreadMs() - start_ms_;
     if (ms > kInputLimitMs) {
-      std::fprintf(stderr, "fuzz: one input ran %lld ms, past its limit of %d ms\n",
-                   static_cast<long long>(ms), kInputLimitMs);
+      std::fprintf(stderr,
+                   "fuzz: one input took %lld ms of processor time, past its limit of %d ms\n", ms,
+                   kInputLimitMs);
       std::abort();
     }
   }
@@ -37,9 +37,16 @@ class InputBudget {
   InputBudget& operator=(const InputBudget&) = delete;
 
  private:
+  // The processor time of the calling thread, in milliseconds.
+  static long long ThreadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+  }
+
   CallControl control_;
   CallScope scope_;
-  std::chrono::steady_clock::time_point start_;
+  long long start_ms_;
 };
 
 }  // namespace herbal::fuzz
