@@ -187,7 +187,7 @@ TEST_F(BoundsTest, TheResultCapIsCheckedBeforeEachValueIsCopied) {
 
 TEST_F(BoundsTest, WorkingMemoryStaysInMemoryWithinItsLimit) {
   EngineLimits limits;
-  limits.max_call_memory_bytes = int64_t{64} << 20;
+  limits.max_call_memory_bytes = int64_t{16} << 20;
   Open(limits);
   std::atomic<bool> done{false};
   std::vector<std::string> seen;
@@ -203,7 +203,7 @@ TEST_F(BoundsTest, WorkingMemoryStaysInMemoryWithinItsLimit) {
       u"SELECT x FROM c) b)");
   done = true;
   watcher.join();
-  EXPECT_EQ(Rows{"Resource limit: the statement needed more than 64 MB of working memory, the "
+  EXPECT_EQ(Rows{"Resource limit: the statement needed more than 16 MB of working memory, the "
                  "connection's limit (MaxCallMemory)"},
             result);
   EXPECT_TRUE(seen.empty()) << seen.front();
