@@ -117,6 +117,23 @@ const TextCase kTextCases[] = {
     {"SELECT ?, ? FROM t WHERE a IN (SELECT TOP 1 b FROM u WHERE c = ?)",
      "SELECT ?1 AS Expr1000, ?2 AS Expr1001 FROM t WHERE a IN (SELECT b FROM u WHERE c = ?3 LIMIT "
      "1)"},
+    // PARAMETERS: the declared names are parameters, in the order declared.
+    {"PARAMETERS [Lowest] Long, [Name] Text (255); SELECT a FROM t WHERE b = [name] AND a > "
+     "[LOWEST] AND c = ?",
+     "SELECT a FROM t WHERE b = ?2 AND a > ?1 AND c = ?3"},
+    // TRANSFORM ... PIVOT ... IN: one aggregate column per value.
+    {"TRANSFORM Sum(a) SELECT b FROM t GROUP BY b PIVOT c IN ('x', 2, Null)",
+     "SELECT b, Sum(CASE WHEN c = 'x' THEN a END) AS \"x\", Sum(CASE WHEN c = 2 THEN a END) AS "
+     "\"2\", Sum(CASE WHEN c IS NULL THEN a END) AS \"<>\" FROM t GROUP BY b"},
+    {"TRANSFORM Count(*) SELECT b, Max(d) AS m FROM t WHERE e > 1 GROUP BY b PIVOT c IN (1)",
+     "SELECT b, Max(d) AS m, Count(CASE WHEN c = 1 THEN 1 END) AS \"1\" FROM t WHERE e > 1 GROUP "
+     "BY b"},
+    // Access's operators where SQLite's differ.
+    {"SELECT a / b, a + b, 'a' + 'b', 1 + 2, a Xor b, NOT a, a Imp b FROM t "
+     "WHERE a And b Or NOT c = 1",
+     "SELECT access_divide(a, b) AS Expr1000, access_add(a, b) AS Expr1001, access_add('a', 'b') "
+     "AS Expr1002, 1 + 2 AS Expr1003, access_xor(a, b) AS Expr1004, access_not(a) AS Expr1005, "
+     "access_imp(a, b) AS Expr1006 FROM t WHERE (access_or(access_and(a, b), -(NOT c = 1)) <> 0)"},
     // ODBC escapes.
     {"SELECT {fn UCASE(a)}, {fn LENGTH(a)}, {fn CONCAT(a, 'x')}, {fn LEFT(a, 1)} FROM t",
      "SELECT ucase(a) AS Expr1000, odbc_length(a) AS Expr1001, access_concat(a, 'x') AS Expr1002, "
