@@ -15,6 +15,13 @@ std::u16string_view TrimBlanks(std::u16string_view text) {
   return text;
 }
 
+// The Access driver's own connection attribute choosing the language of its
+// messages (its README: SQL_DRIVER_CONN_ATTR_BASE + 1; 2 asks for Chinese).
+// The data-access layer reaches the driver only through the driver manager,
+// so the number is written here, not taken from the driver's headers.
+constexpr SQLINTEGER kAttrAccessDriverMessageLanguage = SQL_DRIVER_CONN_ATTR_BASE + 1;
+constexpr intptr_t kAccessDriverChineseMessages = 2;
+
 }  // namespace
 
 std::u16string DataSourceName(std::u16string_view connection_string) {
@@ -34,6 +41,8 @@ std::u16string DataSourceName(std::u16string_view connection_string) {
 
 }  // namespace herbal::dataaccess
 
+using herbal::dataaccess::kAccessDriverChineseMessages;
+using herbal::dataaccess::kAttrAccessDriverMessageLanguage;
 using herbal::dataaccess::LoadOdbcApi;
 using herbal::dataaccess::OdbcError;
 
@@ -62,6 +71,11 @@ void TADOConnection::Open() {
   }
   api.SetConnectAttr(connection, SQL_ATTR_LOGIN_TIMEOUT,
                      reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(ConnectionTimeout)), 0);
+  // The descriptions ADO reports are those of a Chinese system: the Access
+  // driver is asked for its Chinese messages. The driver manager keeps the
+  // attribute until the driver is loaded; other drivers ignore it.
+  api.SetConnectAttr(connection, kAttrAccessDriverMessageLanguage,
+                     reinterpret_cast<SQLPOINTER>(kAccessDriverChineseMessages), 0);
   // Only the data-source name goes to the driver: user name and password are
   // empty, so the driver takes the password stored with the data source.
   std::u16string text = u"DSN=" + herbal::dataaccess::DataSourceName(ConnectionString) + u";";

@@ -120,6 +120,14 @@ SQLRETURN Connection::SetAttribute(SQLINTEGER attribute, SQLPOINTER value, SQLIN
     case SQL_ATTR_CURRENT_CATALOG:
       return diagnostics().Fail(DriverError::kFeatureNotImplemented,
                                 "a connection reads one file; it has no catalogs to switch");
+    case kAttrMessageLanguage:
+      if (number > static_cast<SQLUINTEGER>(MessageLanguage::kChinese)) {
+        return diagnostics().Fail(DriverError::kInvalidArgumentValue,
+                                  "the message language is 0 (the client's locale), 1 (English) "
+                                  "or 2 (Chinese)");
+      }
+      message_language_ = static_cast<MessageLanguage>(number);
+      return SQL_SUCCESS;
     default:
       return diagnostics().Fail(DriverError::kInvalidAttribute);
   }
@@ -153,6 +161,8 @@ SQLRETURN Connection::GetAttribute(SQLINTEGER attribute, SQLPOINTER value, SQLIN
       return put(connected() ? SQL_CD_FALSE : SQL_CD_TRUE);
     case SQL_ATTR_PACKET_SIZE:
       return put(0);
+    case kAttrMessageLanguage:
+      return put(static_cast<SQLUINTEGER>(message_language_));
     case SQL_ATTR_QUIET_MODE:
       if (value != nullptr) *static_cast<SQLPOINTER*>(value) = nullptr;
       return SQL_SUCCESS;

@@ -12,6 +12,7 @@
 #include "driver/core/database.h"
 #include "driver/odbc/handle.h"
 #include "driver/odbc/keyword_list.h"
+#include "driver/odbc/messages.h"
 #include "driver/sql/engine/engine.h"
 
 namespace herbal::odbc {
@@ -59,6 +60,8 @@ class Connection : public Handle {
   void FreeStatement(Statement* statement);
 
   bool metadata_id() const { return metadata_id_; }
+  // The language of this connection's messages and its statements'.
+  MessageLanguage message_language() const { return message_language_; }
 
  private:
   Environment* environment_;
@@ -75,6 +78,7 @@ class Connection : public Handle {
   SQLUINTEGER connection_timeout_ = 0;
   SQLUINTEGER txn_isolation_ = 0;
   bool metadata_id_ = false;
+  MessageLanguage message_language_ = MessageLanguage::kClientLocale;
 };
 
 }  // namespace herbal::odbc

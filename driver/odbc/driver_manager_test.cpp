@@ -11,11 +11,15 @@
 #include <atomic>
 #include <chrono>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "common/unicode.h"
 #include "driver/odbc/testing/odbc_test_client.h"
@@ -249,6 +253,95 @@ TEST_P(ConnectErrorTest, ReportsSqlStateAndMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConnectErrorTest, ::testing::ValuesIn(kConnectCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The variables of the client's locale, set for one case and put back.
+class LocaleScope {
+ public:
+  LocaleScope(const char* lang, const char* language) {
+    for (const char* name : kNames) {
+      const char* v = std::getenv(name);
+      saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+      unsetenv(name);
+    }
+    if (lang) setenv("LANG", lang, 1);
+    if (language) setenv("LANGUAGE", language, 1);
+  }
+  ~LocaleScope() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name, value->c_str(), 1);
+      } else {
+        unsetenv(name);
+      }
+    }
+  }
+
+ private:
+  static constexpr const char* kNames[] = {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"};
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+// The driver's messages are Chinese, from its catalogue, when the client
+// asks for them through the driver's connection attribute or its locale;
+// the SQLSTATE stays as it is.
+TEST_F(DriverManagerTest, MessagesAreChineseWhenTheClientAsks) {
+  const std::string path = (directory() / "absent.mdb").string();
+  const std::string english = Prefix() + "database file not found: " + path;
+  const std::string chinese = Prefix() + "找不到数据库文件：" + path;
+  constexpr SQLINTEGER kMessageLanguage = SQL_DRIVER_CONN_ATTR_BASE + 1;
+  struct Case {
+    const char* what;
+    const char* lang;
+    const char* language;
+    int attribute;  // -1: not set
+    const std::string& expected;
+  };
+  const Case cases[] = {
+      {"no locale", nullptr, nullptr, -1, english},
+      {"English locale", "en_US.UTF-8", nullptr, -1, english},
+      {"Chinese locale", "zh_CN.UTF-8", nullptr, -1, chinese},
+      {"LANGUAGE over a C.UTF-8 locale", "C.UTF-8", "zh_CN:en", -1, chinese},
+      {"asked for Chinese", nullptr, nullptr, 2, chinese},
+      {"asked for English in a Chinese locale", "zh_CN.UTF-8", nullptr, 1, english},
+      {"the locale's choice asked for", "zh_CN.UTF-8", nullptr, 0, chinese},
+  };
+  for (const Case& c : cases) {
+    LocaleScope locale(c.lang, c.language);
+    for (Api api : {Api::kWide, Api::kAnsi}) {
+      OdbcTestClient client;
+      if (c.attribute >= 0) {
+        ASSERT_EQ(
+            SQLSetConnectAttr(client.dbc(), kMessageLanguage,
+                              reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(c.attribute)), 0),
+            SQL_SUCCESS)
+            << c.what;
+      }
+      Diag diag;
+      EXPECT_EQ(client.Connect("DRIVER={Microsoft Access Driver (*.mdb)};DBQ=" + path, api, &diag),
+                SQL_ERROR);
+      EXPECT_EQ(diag.sqlstate, "08001") << c.what;
+      EXPECT_EQ(diag.message, c.expected) << c.what;
+    }
+  }
+  // A statement's message follows its connection's choice.
+  std::string messages[2], states[2];
+  for (int attribute : {1, 2}) {
+    OdbcTestClient client;
+    ASSERT_EQ(SQLSetConnectAttr(client.dbc(), kMessageLanguage,
+                                reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(attribute)), 0),
+              SQL_SUCCESS);
+    ASSERT_TRUE(SQL_SUCCEEDED(client.Connect("DSN=HERBS", Api::kWide)));
+    QueryResult result = client.Query("SELECT * FROM NoSuchTable", {}, Api::kWide);
+    EXPECT_EQ(result.rc, SQL_ERROR);
+    messages[attribute - 1] = result.diag.message;
+    states[attribute - 1] = result.diag.sqlstate;
+  }
+  EXPECT_EQ(states[0], "42S02");
+  EXPECT_EQ(states[1], states[0]);
+  EXPECT_NE(messages[1], messages[0]) << messages[0];
+  EXPECT_EQ(messages[1].rfind(Prefix(), 0), 0u) << messages[1];
+  EXPECT_NE(messages[1].find("NoSuchTable"), std::string::npos) << messages[1];
+}
 
 // The output connection string names the driver or data source as the
 // client did, so that the client can connect again with it; a password shows

@@ -5,6 +5,7 @@
 #include "common/unicode.h"
 #include "driver/odbc/api_shell.h"
 #include "driver/odbc/info.h"
+#include "driver/odbc/messages.h"
 
 using namespace herbal::odbc;
 
@@ -25,6 +26,16 @@ Diagnostics* DiagnosticsOf(SQLSMALLINT handle_type, SQLHANDLE handle) {
     default:
       return nullptr;
   }
+}
+
+// The language of the messages read through `handle`: its connection's.
+MessageLanguage LanguageOf(SQLSMALLINT handle_type, SQLHANDLE handle) {
+  if (handle_type == SQL_HANDLE_DBC) {
+    if (auto* dbc = Handle::As<Connection>(handle)) return dbc->message_language();
+  } else if (handle_type == SQL_HANDLE_STMT) {
+    if (auto* stmt = Handle::As<Statement>(handle)) return stmt->connection()->message_language();
+  }
+  return MessageLanguage::kClientLocale;
 }
 
 // "ISO 9075" for SQLSTATE classes of the SQL standard, "ODBC 3.0" for those
@@ -74,7 +85,10 @@ SQLRETURN GetDiagRecBody(SQLSMALLINT handle_type, SQLHANDLE handle, SQLSMALLINT 
       WriteString(Widen(r.sqlstate), state, static_cast<SQLLEN*>(nullptr));
     }
     if (native) *native = r.native;
-    return WriteString(r.message, message, message_length) ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+    return WriteString(MessageIn(r.message, LanguageOf(handle_type, handle)), message,
+                       message_length)
+               ? SQL_SUCCESS_WITH_INFO
+               : SQL_SUCCESS;
   } catch (...) {
     return SQL_ERROR;
   }
@@ -121,7 +135,7 @@ SQLRETURN GetDiagFieldBody(SQLSMALLINT handle_type, SQLHANDLE handle, SQLSMALLIN
       case SQL_DIAG_SQLSTATE:
         return put_text(Widen(r.sqlstate));
       case SQL_DIAG_MESSAGE_TEXT:
-        return put_text(r.message);
+        return put_text(MessageIn(r.message, LanguageOf(handle_type, handle)));
       case SQL_DIAG_NATIVE:
         return put(r.native);
       case SQL_DIAG_CLASS_ORIGIN:
