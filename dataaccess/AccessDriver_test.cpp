@@ -86,10 +86,13 @@ TEST_F(AccessDriverTest, FailedOpensCarryTheDriversDescription) {
   };
   const std::string missing = (sandbox_.directory() / "missing.mdb").string();
   const Case cases[] = {
-      {missing, "", "[Herbal][Access Driver]database file not found: " + missing},
-      {database_.string(), "wrong-password", "[Herbal][Access Driver]wrong database password"},
+      // Chinese, as ADO reports them on a Chinese system: the connection
+      // asks the driver for its Chinese messages.
+      {missing, "", "[Herbal][Access Driver]" + Gbk(u"找不到数据库文件：") + missing},
+      {database_.string(), "wrong-password", "[Herbal][Access Driver]" + Gbk(u"数据库密码错误")},
       {(sandbox_.directory() / "text.mdb").string(), "",
-       "[Herbal][Access Driver]not an Access file: page 0 has 26 bytes, at least 160 expected"},
+       "[Herbal][Access Driver]" +
+           Gbk(u"不是 Access 文件：第 0 页只有 26 字节，至少应有 160 字节")},
   };
   int n = 0;
   for (const Case& c : cases) {

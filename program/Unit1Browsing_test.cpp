@@ -180,14 +180,17 @@ TEST_F(BrowsingTest, ReadFailuresLeaveTheTreeHiddenAndUnchanged) {
     std::string expected;  // the message the error shows
   };
   const Case cases[] = {
+      // The driver's messages in Chinese, as the window is (the data-access
+      // layer asks the driver for them), in the program's code page.
       {"missing file", [](auto& database, auto&) { std::filesystem::remove(database); },
-       "[Herbal][Access Driver]database file not found: " + database_.string()},
+       GbkFromUtf8("[Herbal][Access Driver]找不到数据库文件：" + database_.string())},
       {"wrong password",
        [](auto&, auto& settings) { std::ofstream(settings) << "[Database]\nPassword=nope\n"; },
-       "[Herbal][Access Driver]wrong database password"},
+       GbkFromUtf8("[Herbal][Access Driver]数据库密码错误")},
       {"not an Access file",
        [](auto& database, auto&) { std::ofstream(database) << "just some text\n"; },
-       "[Herbal][Access Driver]not an Access file: page 0 has 15 bytes, at least 160 expected"},
+       GbkFromUtf8(
+           "[Herbal][Access Driver]不是 Access 文件：第 0 页只有 15 字节，至少应有 160 字节")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

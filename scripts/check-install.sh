@@ -16,7 +16,8 @@
 # program, started headless in a fresh home, registers its data source for
 # the installed database through the installed driver and leaves nothing in
 # the home but .odbc.ini; isql counts the herbs of the installed database
-# through the installed driver as mdb-count does. Needs root (dpkg --root);
+# through the installed driver as mdb-count does, and reads its messages in
+# Chinese in a Chinese locale (the catalogue found beside the library). Needs root (dpkg --root);
 # without it exits 77 (skipped), or 1 when CI=true.
 set -euo pipefail
 if [ $# -ne 1 ]; then
@@ -145,6 +146,11 @@ left=$(cd "$HOME" && find . -mindepth 1 ! -name .odbc.ini | sort | tr '\n' ' ')
 herbs=$(echo "SELECT COUNT(*) FROM EH_QORVA_CONTENT" | isql -b -d, TRQORVA 2>&1 | tr -d '[:space:]')
 expected=$(mdb-count "$root/usr/share/qorva/TR_QORVA.mdb" EH_QORVA_CONTENT)
 [ "$herbs" = "$expected" ] || fail "isql through the installed driver counted '$herbs' herbs, mdb-count $expected"
+# The installed driver finds its Chinese messages beside itself.
+printf '[MISSING]\nDriver=Microsoft Access Driver (*.mdb)\nDBQ=%s\n' "$work/absent.mdb" >>"$ODBCINI"
+missing=$(echo | LANG=C.UTF-8 LANGUAGE=zh_CN isql -v MISSING 2>&1 || true)
+grep -q "找不到数据库文件" <<<"$missing" ||
+  fail "the installed driver's message is not Chinese in a Chinese locale: $missing"
 
 # --- remove, then purge ---
 dpkg_root -r "${packages[@]}" >"$work/remove.log" 2>&1 || {

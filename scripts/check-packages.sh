@@ -73,6 +73,7 @@ link_target() {
 }
 expect "$driver" "usr/lib/$multiarch/odbc/libherbalaccessodbc.so" f
 expect "$driver" "usr/share/odbc-herbal-access/odbcinst.ini" f
+expect "$driver" "usr/share/locale/zh_CN/LC_MESSAGES/odbc-herbal-access.mo" f
 expect "$program" usr/lib/qorva/Project1 x
 expect "$program" usr/share/qorva/TR_QORVA.mdb f
 expect "$program" usr/lib/qorva/TR_QORVA.mdb l

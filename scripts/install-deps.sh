@@ -20,7 +20,7 @@ packages=(
   fonts-noto-cjk fonts-arphic-uming fonts-liberation2 libfontconfig-dev
   xvfb xauth x11-utils openbox xdotool imagemagick
   at-spi2-core python3-pyatspi dbus-x11
-  dpkg-dev fakeroot file desktop-file-utils appstream lintian man-db
+  dpkg-dev fakeroot file desktop-file-utils appstream lintian man-db gettext
 )
 
 missing=()
