@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <unordered_map>
 
 namespace herbal::driver {
 namespace {
@@ -54,23 +55,52 @@ ColumnIndex ColumnIndex::OfBytes(const std::vector<std::optional<std::string_vie
   for (size_t r = 0; r < keys.size(); ++r) {
     (keys[r] ? index.rows_ : index.nulls_).push_back(static_cast<uint32_t>(r));
   }
-  // Sorted by each key's first eight bytes first (one integer compare), the
-  // whole keys compared only where those agree; ties in row order.
-  struct Entry {
-    uint64_t prefix;
-    uint32_t row;
-  };
-  std::vector<Entry> entries(index.rows_.size());
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const uint32_t r = index.rows_[i];
-    entries[i] = {Prefix(*keys[r]), r};
+  // A column that repeats its keys (a category, say) sorts its distinct
+  // keys and places the rows by them, in row order; one whose keys are
+  // mostly distinct is sorted by each key's first eight bytes (one integer
+  // compare), the whole keys compared only where those agree.
+  std::unordered_map<std::string_view, uint32_t> groups;
+  std::vector<uint32_t> group_of;
+  bool repeats = true;
+  for (size_t i = 0; repeats && i < index.rows_.size(); ++i) {
+    auto [it, added] = groups.emplace(*keys[index.rows_[i]], static_cast<uint32_t>(groups.size()));
+    group_of.push_back(it->second);
+    if (groups.size() > 64 && groups.size() * 4 > i + 1) repeats = false;
   }
-  std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    const int c = keys[a.row]->compare(*keys[b.row]);
-    return c != 0 ? c < 0 : a.row < b.row;
-  });
-  for (size_t i = 0; i < entries.size(); ++i) index.rows_[i] = entries[i].row;
+  if (repeats) {
+    std::vector<std::string_view> distinct(groups.size());
+    for (const auto& [key, group] : groups) distinct[group] = key;
+    std::vector<uint32_t> order(distinct.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b) { return distinct[a] < distinct[b]; });
+    std::vector<uint32_t> place(distinct.size());  // group -> its rank
+    for (size_t i = 0; i < order.size(); ++i) place[order[i]] = static_cast<uint32_t>(i);
+    std::vector<size_t> start(distinct.size() + 1, 0);
+    for (uint32_t g : group_of) ++start[place[g] + 1];
+    for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    std::vector<uint32_t> sorted(index.rows_.size());
+    for (size_t i = 0; i < index.rows_.size(); ++i) {
+      sorted[start[place[group_of[i]]]++] = index.rows_[i];
+    }
+    index.rows_ = std::move(sorted);
+  } else {
+    struct Entry {
+      uint64_t prefix;
+      uint32_t row;
+    };
+    std::vector<Entry> entries(index.rows_.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const uint32_t r = index.rows_[i];
+      entries[i] = {Prefix(*keys[r]), r};
+    }
+    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+      if (a.prefix != b.prefix) return a.prefix < b.prefix;
+      const int c = keys[a.row]->compare(*keys[b.row]);
+      return c != 0 ? c < 0 : a.row < b.row;
+    });
+    for (size_t i = 0; i < entries.size(); ++i) index.rows_[i] = entries[i].row;
+  }
   index.bytes_.reserve(index.rows_.size());
   index.ranks_.assign(keys.size(), 0);
   for (uint32_t r : index.rows_) {

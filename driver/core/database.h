@@ -171,8 +171,9 @@ class ResultSet {
 
   // A result read as it is fetched (the engine's, for a forward-only
   // reader) has only its first rows at first: ReadTo reads on until it holds
-  // `rows` rows or the result ends, and returns the error that ended it
-  // early, if any (then again on every later call). Results held whole are
+  // `rows` rows (it may read a few more) or the result ends, and returns OK
+  // when it holds them, else the error that ended the result early, if any
+  // (again on every later call that asks for more). Results held whole are
   // complete from the start and answer OK.
   virtual herbal::Status ReadTo(size_t /*rows*/) { return herbal::Status::OK(); }
   // Whether every row has been read (row_count() is final).

@@ -355,7 +355,7 @@ SQLRETURN Statement::RowCount(SQLLEN* count) {
 }
 
 SQLRETURN Statement::ReadResultTo(size_t rows) {
-  if (result_->complete() || result_->row_count() >= rows) return SQL_SUCCESS;
+  if (result_->row_count() >= rows) return SQL_SUCCESS;
   control_.Begin(timeout_ms());
   herbal::CallScope scope(&control_);
   herbal::Status status = result_->ReadTo(rows);

@@ -478,6 +478,20 @@ int BestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
   if (!by_column.empty()) {
     std::vector<size_t> columns;
     for (const auto& [column, constraints] : by_column) columns.push_back(column);
+    // The first pass over the pages also decodes the other short columns
+    // the statement uses and sorts by, as a scan would: one pass, not two.
+    if (!table->HasRows()) {
+      for (size_t c = 0; c < v.types.size(); ++c) {
+        const bool used = (info->colUsed >> std::min<size_t>(c, 63)) & 1;
+        if (used && !IsLong(v.types[c])) columns.push_back(c);
+      }
+      for (int i = 0; i < info->nOrderBy; ++i) {
+        const int c = info->aOrderBy[i].iColumn;
+        if (c >= 0 && static_cast<size_t>(c) < v.types.size() && !IsLong(v.types[c])) {
+          columns.push_back(static_cast<size_t>(c));
+        }
+      }
+    }
     s = table->EnsureColumns(columns);
     if (!s.ok()) return Fail(vtab, s);
   }

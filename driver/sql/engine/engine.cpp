@@ -791,6 +791,10 @@ class StatementCore : public std::enable_shared_from_this<StatementCore> {
   std::vector<ColumnInfo> columns_;
 };
 
+// Rows a streamed result reads beyond those asked for, so that fetching row
+// by row does not enter the engine for each.
+constexpr size_t kReadAhead = 128;
+
 // A statement's result read from SQLite as it is fetched. It holds the rows
 // read and not yet released; the statement stays stepped part way until the
 // result ends, is drained (DrainStreams, another Execute) or is destroyed.
@@ -818,12 +822,16 @@ class StreamedResult : public ResultSet, public OpenStream {
   bool complete() const override { return done_; }
 
   Status ReadTo(size_t rows) override {
-    if (done_ || read_ >= rows) return error_;
+    if (read_ >= rows) return Status::OK();
+    if (done_) return error_;
     Connection& connection = *core_->connection_;
     std::optional<Connection::Call> call;
     if (!connection.in_call()) call.emplace(&connection, limits_.timeout_ms);
-    while (!done_ && read_ < rows) Step();
-    return error_;
+    // Read ahead in batches: one call into the engine serves many fetches.
+    const size_t target = std::max(rows, read_ + kReadAhead);
+    while (!done_ && read_ < target) Step();
+    // An error past the rows asked for waits for the read that reaches it.
+    return read_ >= rows ? Status::OK() : error_;
   }
 
   void Release(size_t row) override {

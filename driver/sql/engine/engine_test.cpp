@@ -617,6 +617,19 @@ TEST_F(EngineTest, StreamedResults) {
   EXPECT_EQ(first->row_count(), 500u);
   EXPECT_EQ(Utf16ToUtf8(CellText(first->cell(499, 1))), "s500");
 
+  // An error part way: the rows before it arrive, the error with the read
+  // that reaches it.
+  std::unique_ptr<PreparedStatement> failing;
+  ASSERT_TRUE(
+      engine_->Prepare(u"SELECT N FROM T WHERE CInt(IIf(N = 300, 'x', '1')) = 1", &failing).ok());
+  Write({{"T", "N Long; S Text(10)", csv}});
+  ASSERT_TRUE(failing->Execute({}, stream, &rs).ok());
+  EXPECT_TRUE(rs->ReadTo(299).ok());
+  EXPECT_EQ(rs->row_count(), 299u);
+  Status failed = rs->ReadTo(300);
+  EXPECT_FALSE(failed.ok());
+  EXPECT_EQ(failed.code(), rs->ReadTo(SIZE_MAX).code());
+
   // A computed column: read whole at Execute.
   std::unique_ptr<PreparedStatement> computed;
   ASSERT_TRUE(engine_->Prepare(u"SELECT N * 2 FROM T", &computed).ok());
