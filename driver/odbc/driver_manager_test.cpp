@@ -745,7 +745,8 @@ TEST_F(DriverManagerTest, ScrollableCursorsInRowsets) {
       }
       std::string name(reinterpret_cast<char*>(names[i]));
       auto at = std::find(all.begin(), all.end(), name);
-      out += "|" + (at == all.end() ? name : std::to_string(at - all.begin() + 1));
+      out += '|';
+      out += at == all.end() ? name : std::to_string(at - all.begin() + 1);
     }
     if (rc == SQL_SUCCESS_WITH_INFO && state() == "01S06") out += "!";
     return out;
@@ -884,8 +885,8 @@ std::vector<std::string> ResultRows(SQLHSTMT stmt) {
       SQLCHAR value[256] = {0};
       SQLLEN indicator = 0;
       SQLGetData(stmt, c, SQL_C_CHAR, value, sizeof value, &indicator);
-      row += (c > 1 ? "|" : "") +
-             (indicator == SQL_NULL_DATA ? std::string("-") : reinterpret_cast<char*>(value));
+      if (c > 1) row += '|';
+      row += indicator == SQL_NULL_DATA ? std::string("-") : reinterpret_cast<char*>(value);
     }
     rows.push_back(row);
   }

@@ -235,12 +235,12 @@ SQLRETURN WriteTypedNumber(const driver::Cell& cell, SQLPOINTER target, SQLLEN* 
                            Diagnostics& diag) {
   TypedNumber n;
   if (!NumberOfCell(cell, &n)) {
-    return diag.Fail(DriverError::kInvalidCharacterValue,
-                     "'" + Utf16ToUtf8(driver::CellText(cell)) + "' is not a number");
+    const std::string text = Utf16ToUtf8(driver::CellText(cell));
+    return diag.Fail(DriverError::kInvalidCharacterValue, "'" + text + "' is not a number");
   }
   auto out_of_range = [&] {
-    return diag.Fail(DriverError::kNumericOutOfRange,
-                     "'" + Utf16ToUtf8(driver::CellText(cell)) + "'");
+    const std::string text = Utf16ToUtf8(driver::CellText(cell));
+    return diag.Fail(DriverError::kNumericOutOfRange, "'" + text + "'");
   };
   T value{};
   bool dropped = false;
@@ -257,8 +257,8 @@ SQLRETURN WriteTypedNumber(const driver::Cell& cell, SQLPOINTER target, SQLLEN* 
     __int128 whole = n.whole;
     if (!n.integral) {
       if (!std::isfinite(n.real)) {
-        return diag.Fail(DriverError::kInvalidCharacterValue,
-                         "'" + Utf16ToUtf8(driver::CellText(cell)) + "' is not a number");
+        const std::string shown = Utf16ToUtf8(driver::CellText(cell));
+        return diag.Fail(DriverError::kInvalidCharacterValue, "'" + shown + "' is not a number");
       }
       const double truncated = std::trunc(n.real);
       if (truncated < static_cast<double>(std::numeric_limits<T>::min()) ||
@@ -797,8 +797,8 @@ SQLRETURN WriteTypedFixed(const driver::Cell& cell, SQLSMALLINT c_type, SQLPOINT
     case SQL_C_BIT: {
       TypedNumber n;
       if (!NumberOfCell(cell, &n)) {
-        rc = diag.Fail(DriverError::kInvalidCharacterValue,
-                       "'" + Utf16ToUtf8(driver::CellText(cell)) + "' is not a number");
+        const std::string shown = Utf16ToUtf8(driver::CellText(cell));
+        rc = diag.Fail(DriverError::kInvalidCharacterValue, "'" + shown + "' is not a number");
         break;
       }
       // Yes/No is its bit; any other number must be 0 or 1.
@@ -806,8 +806,8 @@ SQLRETURN WriteTypedFixed(const driver::Cell& cell, SQLSMALLINT c_type, SQLPOINT
       if (cell.kind == driver::ValueKind::kBoolean) {
         rc = WriteStruct(static_cast<unsigned char>(cell.integer != 0), target, indicator);
       } else if (!(value == 0 || value == 1)) {
-        rc = diag.Fail(DriverError::kNumericOutOfRange,
-                       "'" + Utf16ToUtf8(driver::CellText(cell)) + "'");
+        const std::string shown = Utf16ToUtf8(driver::CellText(cell));
+        rc = diag.Fail(DriverError::kNumericOutOfRange, "'" + shown + "'");
       } else {
         rc = WriteStruct(static_cast<unsigned char>(value), target, indicator);
       }
@@ -854,8 +854,8 @@ SQLRETURN WriteTypedFixed(const driver::Cell& cell, SQLSMALLINT c_type, SQLPOINT
     case SQL_C_TIME: {
       driver::DateParts t;
       if (cell.kind != driver::ValueKind::kDateTime || !driver::OleDateParts(cell.real, &t)) {
-        rc = diag.Fail(DriverError::kInvalidCharacterValue,
-                       "'" + Utf16ToUtf8(driver::CellText(cell)) + "' is not a date");
+        const std::string shown = Utf16ToUtf8(driver::CellText(cell));
+        rc = diag.Fail(DriverError::kInvalidCharacterValue, "'" + shown + "' is not a date");
         break;
       }
       if (c_type == SQL_C_TYPE_DATE || c_type == SQL_C_DATE) {
