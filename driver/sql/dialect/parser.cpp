@@ -30,25 +30,22 @@ using syntax::Window;
 constexpr size_t kMaxTokenInMessage = 40;
 constexpr int kMaxDepth = 200;
 
-// Binding strength, loosest first.
-enum Precedence : int {
-  kLowest = 0,
-  kImp,
-  kEqv,
-  kXor,
-  kOr,
-  kAnd,
-  kNot,
-  kCompare,
-  kConcat,
-  kAdd,
-  kMod,
-  kIntDiv,
-  kMul,
-  kPipe,
-  kUnary,
-  kPower,
-};
+using syntax::kAdd;
+using syntax::kAnd;
+using syntax::kCompare;
+using syntax::kConcat;
+using syntax::kEqv;
+using syntax::kImp;
+using syntax::kIntDiv;
+using syntax::kLowest;
+using syntax::kMod;
+using syntax::kMul;
+using syntax::kNot;
+using syntax::kOr;
+using syntax::kPipe;
+using syntax::kPower;
+using syntax::kUnary;
+using syntax::kXor;
 
 // The binary operators: a symbol or a word, its binding strength and the
 // operator the tree records.

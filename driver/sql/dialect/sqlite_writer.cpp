@@ -282,9 +282,9 @@ class Writer {
   // strength for a run of infix operators, kPrimary for what is written as a
   // term (a call, a literal, a name, a run of operators written as calls).
   static constexpr int kPrimary = 100;
-  static constexpr int kNotStrength = 6;      // the parser's NOT
-  static constexpr int kCompareStrength = 7;  // the parser's comparisons
-  static constexpr int kUnaryStrength = 14;   // the parser's negation
+  static constexpr int kNotStrength = syntax::kNot;
+  static constexpr int kCompareStrength = syntax::kCompare;
+  static constexpr int kUnaryStrength = syntax::kUnary;
   static int Strength(const Expr& e) {
     switch (e.kind) {
       case ExprKind::kBinary:

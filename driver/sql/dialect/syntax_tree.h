@@ -21,6 +21,29 @@ struct Expr;
 using ExprPtr = std::unique_ptr<Expr>;
 using SelectPtr = std::unique_ptr<Select>;
 
+// How tightly an operator binds, loosest first: Access's order (Imp < Eqv <
+// Xor < Or < And < Not < comparisons < & < + - < Mod < \ < * / < negation <
+// ^), with SQLite's || -> ->> above * /. The parser builds runs of one
+// strength; the writer puts parentheses by the same numbers.
+enum Strength : int {
+  kLowest = 0,
+  kImp,
+  kEqv,
+  kXor,
+  kOr,
+  kAnd,
+  kNot,
+  kCompare,
+  kConcat,
+  kAdd,
+  kMod,
+  kIntDiv,
+  kMul,
+  kPipe,
+  kUnary,
+  kPower,
+};
+
 // The type the typer finds for an expression, as far as Access's rules for
 // operators need one.
 enum class ValueType {
