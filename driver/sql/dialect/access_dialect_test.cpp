@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/call_control.h"
 #include "driver/sql/functions/access_functions.h"
 
 namespace herbal::driver::sql {
@@ -276,6 +277,19 @@ TEST(AccessDialectTest, DeepNestingIsRefusedNotOverflowed) {
   for (int i = 0; i < 5000; ++i) unary += "- ";
   unary += "1";
   EXPECT_EQ(Status::Code::kSyntaxError, TranslateAccessSql(unary, &out).code());
+}
+
+TEST(AccessDialectTest, ACancelledCallStopsTheTranslation) {
+  std::string sql = "SELECT a";
+  for (int i = 0; i < 20000; ++i) sql += " & a";
+  CallControl control;
+  control.Begin(0);
+  control.Cancel();
+  CallScope scope(&control);
+  std::string out = "unchanged";
+  EXPECT_EQ(Status::Code::kTimeout, TranslateAccessSql(sql, &out).code());
+  EXPECT_EQ("unchanged", out);
+  EXPECT_EQ(CallControl::Reason::kCancel, control.StopReason());
 }
 
 // ---- What the translated SQL does, on SQLite with the Access functions ----
