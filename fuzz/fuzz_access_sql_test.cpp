@@ -3,9 +3,9 @@
 // comes back within the fuzz budget's limit and leaves nothing behind,
 // inputs of 64 KB included.
 #include <gtest/gtest.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -16,12 +16,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
-// How long the input took, in milliseconds.
+// The processor time the input took, in milliseconds (as the fuzz budget
+// counts it: a loaded machine slows the clock, not the work).
 double Feed(const std::string& sql) {
-  const auto start = std::chrono::steady_clock::now();
+  auto now = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_nsec) / 1e6;
+  };
+  const double start = now();
   LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(sql.data()), sql.size());
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-      .count();
+  return now() - start;
 }
 
 // `term` joined by `glue` until the text holds 64 KB.

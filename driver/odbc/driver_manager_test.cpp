@@ -1161,6 +1161,14 @@ TEST_F(DriverManagerTest, CatalogInfoAndCursorRequests) {
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
 }
 
+// How much longer a bound on waiting may be in the sanitizers' build, which
+// runs several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSlack = 5;
+#else
+constexpr double kSlack = 1;
+#endif
+
 // SQLCancel from a second thread stops a running statement at once: the
 // executing call returns HY008, and the statement and the connection run
 // the next statement. A query timeout gives HYT00 the same way.
@@ -1189,7 +1197,7 @@ TEST_F(DriverManagerTest, CancelAndTimeoutStopARunningStatement) {
   const auto cancelled_at = Clock::now();
   EXPECT_EQ(SQLCancel(stmt), SQL_SUCCESS);
   worker.join();
-  EXPECT_LT(seconds(cancelled_at), 1.0);
+  EXPECT_LT(seconds(cancelled_at), 1.0 * kSlack);
   EXPECT_EQ(rc, SQL_ERROR);
   EXPECT_EQ(state(), "HY008");
 
@@ -1200,7 +1208,7 @@ TEST_F(DriverManagerTest, CancelAndTimeoutStopARunningStatement) {
   const auto started = Clock::now();
   EXPECT_EQ(SQLExecDirectW(stmt, sql, SQL_NTS), SQL_ERROR);
   EXPECT_EQ(state(), "HYT00");
-  EXPECT_LT(seconds(started), 2.0);
+  EXPECT_LT(seconds(started), 2.0 * kSlack);
 
   std::u16string count = u"SELECT COUNT(*) FROM EH_QORVA_TYPE";
   ASSERT_EQ(SQLPrepareW(stmt, reinterpret_cast<SQLWCHAR*>(count.data()), SQL_NTS), SQL_SUCCESS)

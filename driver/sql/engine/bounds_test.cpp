@@ -31,6 +31,15 @@ const FixtureTable kTypes{"EH_QORVA_TYPE", "TYPE Text(50)", "TYPE\n解表药\n�
 constexpr char16_t kEndless[] =
     u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
 
+// The bounds below are what a user waits at most. The sanitizers' build runs
+// several times slower, so there they are five times as long: the test then
+// still tells a stop within the bound from a run to the end.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSlack = 5;
+#else
+constexpr double kSlack = 1;
+#endif
+
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -110,7 +119,7 @@ TEST_F(BoundsTest, ACancelFromAnotherThreadStopsTheStatement) {
   control.Cancel();
   worker.join();
   EXPECT_EQ(Rows{"Cancelled: the statement was cancelled"}, result);
-  EXPECT_LT(SecondsSince(cancelled_at), 1.0);
+  EXPECT_LT(SecondsSince(cancelled_at), 1.0 * kSlack);
   EXPECT_GT(seconds, 0.2);
   ExpectUsable();
 }
@@ -133,7 +142,7 @@ TEST_F(BoundsTest, LongFunctionsStopAtTheDeadline) {
     const auto start = Clock::now();
     EXPECT_EQ(Rows{"Timeout: the statement ran past its time limit and was stopped"},
               Query(sql, second));
-    EXPECT_LT(SecondsSince(start), 2.0);
+    EXPECT_LT(SecondsSince(start), 2.0 * kSlack);
   }
   // Searches that used to compare the whole needle at every position are
   // linear now: they finish well within the deadline.
@@ -143,7 +152,7 @@ TEST_F(BoundsTest, LongFunctionsStopAtTheDeadline) {
         std::u16string(u"SELECT InStr(1, space(1000000), space(3000) & 'x', 0)")}) {
     const auto start = Clock::now();
     EXPECT_EQ(Rows{"0"}, Query(sql, second));
-    EXPECT_LT(SecondsSince(start), 2.0);
+    EXPECT_LT(SecondsSince(start), 2.0 * kSlack);
   }
   ExpectUsable();
 }
@@ -155,7 +164,7 @@ TEST_F(BoundsTest, ValuesLongerThanTheLimitAreRefusedAtOnce) {
   ASSERT_EQ(1u, refused.size());
   EXPECT_EQ(0u, refused[0].rfind("Resource limit: ", 0)) << refused[0];
   EXPECT_NE(std::string::npos, refused[0].find("MaxValueSize")) << refused[0];
-  EXPECT_LT(SecondsSince(start), 2.0);
+  EXPECT_LT(SecondsSince(start), 2.0 * kSlack);
   ExpectUsable();
 }
 
@@ -167,7 +176,7 @@ TEST_F(BoundsTest, HugeValuesAreRefusedBeforeTheyAreMade) {
       u"zeroblob(900000000)");
   ASSERT_EQ(1u, refused.size());
   EXPECT_EQ(0u, refused[0].rfind("Resource limit: string or blob too big", 0)) << refused[0];
-  EXPECT_LT(SecondsSince(start), 2.0);
+  EXPECT_LT(SecondsSince(start), 2.0 * kSlack);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   EXPECT_LT(usage.ru_maxrss, 2L << 20) << "peak resident size in KB";  // 2 GB
