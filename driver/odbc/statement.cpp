@@ -85,7 +85,7 @@ SQLRETURN Statement::Prepare(const std::u16string& sql) {
   state_ = StatementState::kAllocated;
   prepared_by_application_ = false;
   std::unique_ptr<driver::sql::PreparedStatement> prepared;
-  control_.Begin(timeout_ms());
+  BeginCall(timeout_ms());
   herbal::CallScope scope(&control_);
   herbal::Status status = connection_->engine().Prepare(sql, &prepared);
   if (!status.ok()) return diagnostics().Fail(status, ErrorContext::kStatement);
@@ -130,7 +130,7 @@ SQLRETURN Statement::Execute() {
   // A forward-only cursor reads the rows as they are fetched.
   limits.stream = cursor_type_ == SQL_CURSOR_FORWARD_ONLY;
   std::unique_ptr<driver::ResultSet> result;
-  control_.Begin(limits.timeout_ms);
+  BeginCall(limits.timeout_ms);
   herbal::CallScope scope(&control_);
   herbal::Status status = prepared_->Execute(values, limits, &result);
   if (params_processed_) *params_processed_ = 1;
@@ -154,7 +154,19 @@ SQLRETURN Statement::OpenResult(std::unique_ptr<driver::ResultSet> result) {
   return SQL_SUCCESS;
 }
 
+void Statement::BeginCall(int64_t timeout_ms) {
+  if (!in_direct_execution_) control_.Begin(timeout_ms);
+}
+
 SQLRETURN Statement::ExecDirect(const std::u16string& sql) {
+  // One call from the compile to the run: a cancel that comes between the
+  // two still stops it.
+  control_.Begin(timeout_ms());
+  in_direct_execution_ = true;
+  struct Ended {
+    bool& flag;
+    ~Ended() { flag = false; }
+  } ended{in_direct_execution_};
   SQLRETURN rc = Prepare(sql);
   if (!SQL_SUCCEEDED(rc)) return rc;
   prepared_by_application_ = false;

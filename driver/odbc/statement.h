@@ -175,7 +175,10 @@ class Statement : public Handle {
 
   // Stops the running Prepare or Execute at its query timeout or a cancel.
   herbal::CallControl control_;
+  bool in_direct_execution_ = false;  // SQLExecDirect's compile and run are one call
   int64_t timeout_ms() const;
+  // Starts the control for a call, unless it runs inside SQLExecDirect's.
+  void BeginCall(int64_t timeout_ms);
 
   // Attributes.
   SQLULEN cursor_type_ = SQL_CURSOR_FORWARD_ONLY;
