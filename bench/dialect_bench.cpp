@@ -3,8 +3,9 @@
 //
 //   dialect_bench [--terms N] [--rounds R]
 //
-// For N (default 100,000) and 4 N terms of one & chain ("SELECT c0 & c1 & ...
-// FROM t"), and for a mix of operators, it times TranslateAccessSql against
+// For N (default 100,000) and 4 N terms of one chain of an operator
+// ("SELECT c0 & c1 & ... FROM t"; &, +, -, Mod, And, Xor, and a WHERE of
+// comparisons joined by Or), it times TranslateAccessSql against
 // a reference in the same process, the tokenizer alone over the same text,
 // alternating the two, R rounds (default 5), and prints the medians, the
 // ratio of each to its reference and the ratio of 4 N to N (4 is linear).
@@ -23,7 +24,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string Chain(int terms, const char* op) {
+// SELECT c0 op c1 op ... FROM t; for "OR =", a condition c0 = 0 OR c1 = 1 ...
+std::string Chain(int terms, const std::string& op) {
+  if (op == "OR =") {
+    std::string sql = "SELECT c0 FROM t WHERE c0 = 0";
+    for (int i = 1; i < terms; ++i)
+      sql += " OR c" + std::to_string(i % 97) + " = " + std::to_string(i);
+    return sql;
+  }
   std::string sql = "SELECT c0";
   for (int i = 1; i < terms; ++i) {
     sql += ' ';
@@ -91,7 +99,7 @@ int main(int argc, char** argv) {
   }
   std::printf("%-22s %10s %12s %12s %10s\n", "statement", "terms", "translate s", "tokenize s",
               "ratio");
-  for (const char* op : {"&", "+", "Mod", "AND"}) {
+  for (const char* op : {"&", "+", "-", "Mod", "AND", "Xor", "OR ="}) {
     Figures f[2];
     for (int k = 0; k < 2; ++k) {
       const int n = k == 0 ? terms : 4 * terms;

@@ -289,8 +289,8 @@ class Writer {
     switch (e.kind) {
       case ExprKind::kBinary:
         if (IsComparison(e) || IsLogicalForm(e)) return static_cast<int>(e.number);
-        for (size_t i = 0; i < e.parts.size(); ++i) {
-          if (FunctionOf(e, i).empty()) return static_cast<int>(e.number);
+        for (std::string_view f : Functions(e)) {
+          if (f.empty()) return static_cast<int>(e.number);
         }
         return kPrimary;
       case ExprKind::kUnary:
@@ -411,32 +411,38 @@ class Writer {
     return t == ValueType::kNumber || t == ValueType::kCurrency || t == ValueType::kBoolean;
   }
 
-  // The function that computes operator `i` of a run, or empty where
-  // SQLite's operator means Access's.
-  static std::string_view FunctionOf(const Expr& e, size_t i) {
-    const std::string& op = e.parts[i];
-    if (op == "&") return "access_concat";
-    if (op == "MOD") return "access_mod";
-    if (op == "\\") return "access_intdiv";
-    if (op == "^") return "access_power";
-    if (op == "/") return "access_divide";
-    if (op == "+") {
-      // SQLite's + adds numbers only; Access joins two texts.
-      bool numbers = IsNumeric(e.args[0]->type);
-      for (size_t k = 0; k <= i; ++k) {
-        numbers =
-            numbers && IsNumeric(e.args[k + 1]->type) && (e.parts[k] == "+" || e.parts[k] == "-");
+  // The function that computes each operator of a run, or empty where
+  // SQLite's operator means Access's. Linear in the run.
+  static std::vector<std::string_view> Functions(const Expr& e) {
+    std::vector<std::string_view> functions(e.parts.size());
+    const bool logical = IsLogicalForm(e);
+    // SQLite's + adds numbers only; Access joins two texts: + stays SQLite's
+    // while every operand so far is a number.
+    bool numbers = IsNumeric(e.args[0]->type);
+    for (size_t i = 0; i < e.parts.size(); ++i) {
+      const std::string& op = e.parts[i];
+      numbers = numbers && IsNumeric(e.args[i + 1]->type) && (op == "+" || op == "-");
+      if (op == "&") {
+        functions[i] = "access_concat";
+      } else if (op == "MOD") {
+        functions[i] = "access_mod";
+      } else if (op == "\\") {
+        functions[i] = "access_intdiv";
+      } else if (op == "^") {
+        functions[i] = "access_power";
+      } else if (op == "/") {
+        functions[i] = "access_divide";
+      } else if (op == "+") {
+        if (!numbers) functions[i] = "access_add";
+      } else if (IsLogicalWord(op) && !logical) {
+        functions[i] = op == "AND"   ? "access_and"
+                       : op == "OR"  ? "access_or"
+                       : op == "XOR" ? "access_xor"
+                       : op == "EQV" ? "access_eqv"
+                                     : "access_imp";
       }
-      return numbers ? std::string_view() : "access_add";
     }
-    if (IsLogicalWord(op) && !IsLogicalForm(e)) {
-      if (op == "AND") return "access_and";
-      if (op == "OR") return "access_or";
-      if (op == "XOR") return "access_xor";
-      if (op == "EQV") return "access_eqv";
-      return "access_imp";
-    }
-    return {};
+    return functions;
   }
 
   // Text compared with text, where neither side is a column (a column
@@ -475,8 +481,7 @@ class Writer {
     if (bitwise) *out += "(";
     // Operators that become functions nest: f(f(a, b), c); the opening
     // calls are written first so that a long run costs no recursion.
-    std::vector<std::string_view> functions(e.parts.size());
-    for (size_t i = 0; i < e.parts.size(); ++i) functions[i] = FunctionOf(e, i);
+    const std::vector<std::string_view> functions = Functions(e);
     for (size_t i = e.parts.size(); i-- > 0;) {
       if (!functions[i].empty()) {
         *out += functions[i];
