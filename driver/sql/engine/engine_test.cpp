@@ -72,8 +72,10 @@ class EngineTest : public ::testing::Test {
     if (!s.ok()) return s.ToString();
     std::string out;
     for (const ColumnInfo& c : rs->columns()) {
-      out += (out.empty() ? "" : " ") + Utf16ToUtf8(c.name) + ":" +
-             std::to_string(static_cast<int>(c.type)) + ":" + std::to_string(c.size);
+      if (!out.empty()) out += ' ';
+      out.append(Utf16ToUtf8(c.name)).append(1, ':');
+      out.append(std::to_string(static_cast<int>(c.type))).append(1, ':');
+      out.append(std::to_string(c.size));
     }
     return out;
   }
