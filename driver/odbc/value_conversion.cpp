@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "common/unicode.h"
 #include "driver/core/value_decoder.h"
@@ -184,6 +185,65 @@ SQLRETURN WriteStruct(const T& value, SQLPOINTER target, SQLLEN* indicator) {
   if (target) std::memcpy(target, &value, sizeof value);
   if (indicator) *indicator = sizeof value;
   return SQL_SUCCESS;
+}
+
+// Writes a date and time as the struct a date, time or timestamp C type
+// names: a date drops the time, a time the date; only a timestamp keeps the
+// second's fraction.
+SQLRETURN WriteDateStruct(SQLSMALLINT c_type, const DateTime& t, SQLPOINTER target,
+                          SQLLEN* indicator) {
+  if (c_type == SQL_C_TYPE_DATE || c_type == SQL_C_DATE) {
+    SQL_DATE_STRUCT d{static_cast<SQLSMALLINT>(t.year), static_cast<SQLUSMALLINT>(t.month),
+                      static_cast<SQLUSMALLINT>(t.day)};
+    return WriteStruct(d, target, indicator);
+  }
+  if (c_type == SQL_C_TYPE_TIME || c_type == SQL_C_TIME) {
+    SQL_TIME_STRUCT tm{static_cast<SQLUSMALLINT>(t.hour), static_cast<SQLUSMALLINT>(t.minute),
+                       static_cast<SQLUSMALLINT>(t.second)};
+    return WriteStruct(tm, target, indicator);
+  }
+  SQL_TIMESTAMP_STRUCT ts{};
+  ts.year = static_cast<SQLSMALLINT>(t.year);
+  ts.month = static_cast<SQLUSMALLINT>(t.month);
+  ts.day = static_cast<SQLUSMALLINT>(t.day);
+  ts.hour = static_cast<SQLUSMALLINT>(t.hour);
+  ts.minute = static_cast<SQLUSMALLINT>(t.minute);
+  ts.second = static_cast<SQLUSMALLINT>(t.second);
+  ts.fraction = t.fraction;
+  return WriteStruct(ts, target, indicator);
+}
+
+// Calls write(std::type_identity<T>{}) with the C++ type T of an integer or
+// floating C type (SQL_C_TINYINT ... SQL_C_DOUBLE) and returns its result;
+// the caller passes only those C types.
+template <typename Write>
+SQLRETURN WithNumberCType(SQLSMALLINT c_type, const Write& write) {
+  switch (c_type) {
+    case SQL_C_STINYINT:
+    case SQL_C_TINYINT:
+      return write(std::type_identity<signed char>{});
+    case SQL_C_UTINYINT:
+      return write(std::type_identity<unsigned char>{});
+    case SQL_C_SSHORT:
+    case SQL_C_SHORT:
+      return write(std::type_identity<SQLSMALLINT>{});
+    case SQL_C_USHORT:
+      return write(std::type_identity<SQLUSMALLINT>{});
+    case SQL_C_SLONG:
+    case SQL_C_LONG:
+      return write(std::type_identity<SQLINTEGER>{});
+    case SQL_C_ULONG:
+      return write(std::type_identity<SQLUINTEGER>{});
+    case SQL_C_SBIGINT:
+      return write(std::type_identity<SQLBIGINT>{});
+    case SQL_C_UBIGINT:
+      return write(std::type_identity<SQLUBIGINT>{});
+    case SQL_C_FLOAT:
+      return write(std::type_identity<float>{});
+    case SQL_C_DOUBLE:
+    default:  // the callers pass number C types only
+      return write(std::type_identity<double>{});
+  }
 }
 
 // A typed cell's number for a fixed-size target: integers and decimals
@@ -815,36 +875,20 @@ SQLRETURN WriteTypedFixed(const driver::Cell& cell, SQLSMALLINT c_type, SQLPOINT
     }
     case SQL_C_STINYINT:
     case SQL_C_TINYINT:
-      rc = WriteTypedNumber<signed char>(cell, target, indicator, diag);
-      break;
     case SQL_C_UTINYINT:
-      rc = WriteTypedNumber<unsigned char>(cell, target, indicator, diag);
-      break;
     case SQL_C_SSHORT:
     case SQL_C_SHORT:
-      rc = WriteTypedNumber<SQLSMALLINT>(cell, target, indicator, diag);
-      break;
     case SQL_C_USHORT:
-      rc = WriteTypedNumber<SQLUSMALLINT>(cell, target, indicator, diag);
-      break;
     case SQL_C_SLONG:
     case SQL_C_LONG:
-      rc = WriteTypedNumber<SQLINTEGER>(cell, target, indicator, diag);
-      break;
     case SQL_C_ULONG:
-      rc = WriteTypedNumber<SQLUINTEGER>(cell, target, indicator, diag);
-      break;
     case SQL_C_SBIGINT:
-      rc = WriteTypedNumber<SQLBIGINT>(cell, target, indicator, diag);
-      break;
     case SQL_C_UBIGINT:
-      rc = WriteTypedNumber<SQLUBIGINT>(cell, target, indicator, diag);
-      break;
     case SQL_C_DOUBLE:
-      rc = WriteTypedNumber<double>(cell, target, indicator, diag);
-      break;
     case SQL_C_FLOAT:
-      rc = WriteTypedNumber<float>(cell, target, indicator, diag);
+      rc = WithNumberCType(c_type, [&](auto number) {
+        return WriteTypedNumber<typename decltype(number)::type>(cell, target, indicator, diag);
+      });
       break;
     case SQL_C_TYPE_TIMESTAMP:
     case SQL_C_TIMESTAMP:
@@ -858,24 +902,8 @@ SQLRETURN WriteTypedFixed(const driver::Cell& cell, SQLSMALLINT c_type, SQLPOINT
         rc = diag.Fail(DriverError::kInvalidCharacterValue, "'" + shown + "' is not a date");
         break;
       }
-      if (c_type == SQL_C_TYPE_DATE || c_type == SQL_C_DATE) {
-        SQL_DATE_STRUCT d{static_cast<SQLSMALLINT>(t.year), static_cast<SQLUSMALLINT>(t.month),
-                          static_cast<SQLUSMALLINT>(t.day)};
-        rc = WriteStruct(d, target, indicator);
-      } else if (c_type == SQL_C_TYPE_TIME || c_type == SQL_C_TIME) {
-        SQL_TIME_STRUCT tm{static_cast<SQLUSMALLINT>(t.hour), static_cast<SQLUSMALLINT>(t.minute),
-                           static_cast<SQLUSMALLINT>(t.second)};
-        rc = WriteStruct(tm, target, indicator);
-      } else {
-        SQL_TIMESTAMP_STRUCT ts{};
-        ts.year = static_cast<SQLSMALLINT>(t.year);
-        ts.month = static_cast<SQLUSMALLINT>(t.month);
-        ts.day = static_cast<SQLUSMALLINT>(t.day);
-        ts.hour = static_cast<SQLUSMALLINT>(t.hour);
-        ts.minute = static_cast<SQLUSMALLINT>(t.minute);
-        ts.second = static_cast<SQLUSMALLINT>(t.second);
-        rc = WriteStruct(ts, target, indicator);
-      }
+      rc = WriteDateStruct(c_type, DateTime{t.year, t.month, t.day, t.hour, t.minute, t.second},
+                           target, indicator);
       break;
     }
     default:
@@ -974,36 +1002,20 @@ SQLRETURN WriteCell(const driver::Cell& cell, const driver::ColumnInfo& column,
     }
     case SQL_C_STINYINT:
     case SQL_C_TINYINT:
-      rc = WriteNumber<signed char>(text, target, indicator, diag);
-      break;
     case SQL_C_UTINYINT:
-      rc = WriteNumber<unsigned char>(text, target, indicator, diag);
-      break;
     case SQL_C_SSHORT:
     case SQL_C_SHORT:
-      rc = WriteNumber<SQLSMALLINT>(text, target, indicator, diag);
-      break;
     case SQL_C_USHORT:
-      rc = WriteNumber<SQLUSMALLINT>(text, target, indicator, diag);
-      break;
     case SQL_C_SLONG:
     case SQL_C_LONG:
-      rc = WriteNumber<SQLINTEGER>(text, target, indicator, diag);
-      break;
     case SQL_C_ULONG:
-      rc = WriteNumber<SQLUINTEGER>(text, target, indicator, diag);
-      break;
     case SQL_C_SBIGINT:
-      rc = WriteNumber<SQLBIGINT>(text, target, indicator, diag);
-      break;
     case SQL_C_UBIGINT:
-      rc = WriteNumber<SQLUBIGINT>(text, target, indicator, diag);
-      break;
     case SQL_C_DOUBLE:
-      rc = WriteNumber<double>(text, target, indicator, diag);
-      break;
     case SQL_C_FLOAT:
-      rc = WriteNumber<float>(text, target, indicator, diag);
+      rc = WithNumberCType(c_type, [&](auto number) {
+        return WriteNumber<typename decltype(number)::type>(text, target, indicator, diag);
+      });
       break;
     case SQL_C_TYPE_TIMESTAMP:
     case SQL_C_TIMESTAMP:
@@ -1016,25 +1028,7 @@ SQLRETURN WriteCell(const driver::Cell& cell, const driver::ColumnInfo& column,
         rc = diag.Fail(DriverError::kInvalidCharacterValue, "'" + text + "' is not a date");
         break;
       }
-      if (c_type == SQL_C_TYPE_DATE || c_type == SQL_C_DATE) {
-        SQL_DATE_STRUCT d{static_cast<SQLSMALLINT>(t.year), static_cast<SQLUSMALLINT>(t.month),
-                          static_cast<SQLUSMALLINT>(t.day)};
-        rc = WriteStruct(d, target, indicator);
-      } else if (c_type == SQL_C_TYPE_TIME || c_type == SQL_C_TIME) {
-        SQL_TIME_STRUCT tm{static_cast<SQLUSMALLINT>(t.hour), static_cast<SQLUSMALLINT>(t.minute),
-                           static_cast<SQLUSMALLINT>(t.second)};
-        rc = WriteStruct(tm, target, indicator);
-      } else {
-        SQL_TIMESTAMP_STRUCT ts{};
-        ts.year = static_cast<SQLSMALLINT>(t.year);
-        ts.month = static_cast<SQLUSMALLINT>(t.month);
-        ts.day = static_cast<SQLUSMALLINT>(t.day);
-        ts.hour = static_cast<SQLUSMALLINT>(t.hour);
-        ts.minute = static_cast<SQLUSMALLINT>(t.minute);
-        ts.second = static_cast<SQLUSMALLINT>(t.second);
-        ts.fraction = t.fraction;
-        rc = WriteStruct(ts, target, indicator);
-      }
+      rc = WriteDateStruct(c_type, t, target, indicator);
       break;
     }
     default:
