@@ -26,6 +26,27 @@ ColumnInfo Small(const char16_t* name, bool nullable = true) {
 }
 ColumnInfo Long(const char16_t* name) { return {name, ColumnType::kLong, 0, true}; }
 
+// The result columns of SQLColumns and SQLProcedureColumns: the ones that
+// name the column (`naming`, up to DATA_TYPE), then the same description of
+// its type from TYPE_NAME to CHAR_OCTET_LENGTH, its position and IS_NULLABLE.
+std::vector<ColumnInfo> TypeDescribingColumns(std::vector<ColumnInfo> naming, ColumnInfo ordinal) {
+  std::vector<ColumnInfo> columns = std::move(naming);
+  columns.insert(columns.end(), {NotNullName(u"TYPE_NAME"),
+                                 Long(u"COLUMN_SIZE"),
+                                 Long(u"BUFFER_LENGTH"),
+                                 Small(u"DECIMAL_DIGITS"),
+                                 Small(u"NUM_PREC_RADIX"),
+                                 Small(u"NULLABLE", false),
+                                 {u"REMARKS", ColumnType::kText, 254, true},
+                                 {u"COLUMN_DEF", ColumnType::kText, 254, true},
+                                 Small(u"SQL_DATA_TYPE", false),
+                                 Small(u"SQL_DATETIME_SUB"),
+                                 Long(u"CHAR_OCTET_LENGTH"),
+                                 ordinal,
+                                 {u"IS_NULLABLE", ColumnType::kText, 254, true}});
+  return columns;
+}
+
 Value Number(long long n) { return Widen(std::to_string(n)); }
 Value Text(const char* s) { return Widen(s); }
 
@@ -173,24 +194,9 @@ herbal::Status ColumnsResult(driver::Database& db, const CatalogArgument& table,
                              SQLINTEGER odbc_version, Charset api,
                              std::unique_ptr<driver::ResultSet>* out, driver::sql::Engine* engine) {
   auto result = std::make_unique<MemoryResultSet>(
-      std::vector<ColumnInfo>{Name(u"TABLE_CAT"),
-                              Name(u"TABLE_SCHEM"),
-                              NotNullName(u"TABLE_NAME"),
-                              NotNullName(u"COLUMN_NAME"),
-                              Small(u"DATA_TYPE", false),
-                              NotNullName(u"TYPE_NAME"),
-                              Long(u"COLUMN_SIZE"),
-                              Long(u"BUFFER_LENGTH"),
-                              Small(u"DECIMAL_DIGITS"),
-                              Small(u"NUM_PREC_RADIX"),
-                              Small(u"NULLABLE", false),
-                              {u"REMARKS", ColumnType::kText, 254, true},
-                              {u"COLUMN_DEF", ColumnType::kText, 254, true},
-                              Small(u"SQL_DATA_TYPE", false),
-                              Small(u"SQL_DATETIME_SUB"),
-                              Long(u"CHAR_OCTET_LENGTH"),
-                              {u"ORDINAL_POSITION", ColumnType::kLong, 0, false},
-                              {u"IS_NULLABLE", ColumnType::kText, 254, true}});
+      TypeDescribingColumns({Name(u"TABLE_CAT"), Name(u"TABLE_SCHEM"), NotNullName(u"TABLE_NAME"),
+                             NotNullName(u"COLUMN_NAME"), Small(u"DATA_TYPE", false)},
+                            {u"ORDINAL_POSITION", ColumnType::kLong, 0, false}));
   std::vector<driver::TableInfo> tables;
   HERBAL_RETURN_IF_ERROR(db.ListTables(&tables));
   // The views too, when the engine is there to describe them.
@@ -544,26 +550,10 @@ std::unique_ptr<driver::ResultSet> ProcedureColumnsResult(driver::Database& db,
                                                           const CatalogArgument& procedure,
                                                           const CatalogArgument& column,
                                                           bool metadata_id) {
-  auto result = std::make_unique<MemoryResultSet>(
-      std::vector<ColumnInfo>{Name(u"PROCEDURE_CAT"),
-                              Name(u"PROCEDURE_SCHEM"),
-                              NotNullName(u"PROCEDURE_NAME"),
-                              NotNullName(u"COLUMN_NAME"),
-                              Small(u"COLUMN_TYPE", false),
-                              Small(u"DATA_TYPE", false),
-                              NotNullName(u"TYPE_NAME"),
-                              Long(u"COLUMN_SIZE"),
-                              Long(u"BUFFER_LENGTH"),
-                              Small(u"DECIMAL_DIGITS"),
-                              Small(u"NUM_PREC_RADIX"),
-                              Small(u"NULLABLE", false),
-                              {u"REMARKS", ColumnType::kText, 254, true},
-                              {u"COLUMN_DEF", ColumnType::kText, 254, true},
-                              Small(u"SQL_DATA_TYPE", false),
-                              Small(u"SQL_DATETIME_SUB"),
-                              Long(u"CHAR_OCTET_LENGTH"),
-                              Long(u"ORDINAL_POSITION"),
-                              {u"IS_NULLABLE", ColumnType::kText, 254, true}});
+  auto result = std::make_unique<MemoryResultSet>(TypeDescribingColumns(
+      {Name(u"PROCEDURE_CAT"), Name(u"PROCEDURE_SCHEM"), NotNullName(u"PROCEDURE_NAME"),
+       NotNullName(u"COLUMN_NAME"), Small(u"COLUMN_TYPE", false), Small(u"DATA_TYPE", false)},
+      Long(u"ORDINAL_POSITION")));
   for (const SavedProcedure& p : SavedProcedures(db)) {
     if (!ProcedureNamed(procedure, p.name, metadata_id)) continue;
     long long ordinal = 0;
