@@ -899,41 +899,48 @@ std::vector<std::string> ResultRows(SQLHSTMT stmt) {
 // cascade rules as Jackcess's tests of the same file state them).
 TEST_F(DriverManagerTest, KeysAndIndexesOfAccessMadeFiles) {
   HERBAL_REQUIRE_ACCESS_SAMPLES("indexTestV2000.mdb", "testV1997.mdb");
-  for (const char* file : {"indexTestV2000.mdb", "testV1997.mdb"}) {
+  struct File {
+    const char* name;
+    const char* keyed_table;  // whose primary key is listed
+    std::vector<std::string> keys;
+    std::vector<std::string> statistics;  // of Table1
+  };
+  const File files[] = {
+      // Unique first; the indexes kept for the two relationships are not listed.
+      {"indexTestV2000.mdb",
+       "table1",
+       {"-|-|Table1|id|1|PrimaryKey"},
+       {"-|-|Table1|-|-|-|0|-|-|-|-|-|-", "-|-|Table1|0|-|PrimaryKey|3|1|id|A|-|-|-",
+        "-|-|Table1|1|-|id|3|1|id|A|-|-|-"}},
+      // Jet 3: the same descriptors at Jet 3's offsets.
+      {"testV1997.mdb",
+       "Table2",
+       {"-|-|Table2|column1|1|PrimaryKey"},
+       {"-|-|Table1|-|-|-|0|-|-|-|-|-|-", "-|-|Table1|0|-|PrimaryKey|3|1|A|A|-|-|-",
+        "-|-|Table1|1|-|B|3|1|B|A|-|-|-"}},
+  };
+  for (const File& file : files) {
     OdbcTestClient client;
     Diag diag;
     ASSERT_EQ(client.Connect("DRIVER={Microsoft Access Driver (*.mdb)};DBQ=" +
-                                 (herbal::testing::AccessSamplesDir() / file).string(),
+                                 (herbal::testing::AccessSamplesDir() / file.name).string(),
                              Api::kAnsi, &diag),
               SQL_SUCCESS)
         << diag.message;
     SQLHSTMT stmt;
     ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, client.dbc(), &stmt), SQL_SUCCESS);
     auto text = [](const char* s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s)); };
-    if (std::string(file) == "testV1997.mdb") {
-      // Jet 3: the same descriptors at Jet 3's offsets.
-      ASSERT_EQ(SQLPrimaryKeys(stmt, nullptr, 0, nullptr, 0, text("Table2"), SQL_NTS), SQL_SUCCESS);
-      EXPECT_EQ(ResultRows(stmt), (std::vector<std::string>{"-|-|Table2|column1|1|PrimaryKey"}));
-      ASSERT_EQ(SQLStatistics(stmt, nullptr, 0, nullptr, 0, text("Table1"), SQL_NTS, SQL_INDEX_ALL,
-                              SQL_QUICK),
-                SQL_SUCCESS);
-      EXPECT_EQ(ResultRows(stmt),
-                (std::vector<std::string>{"-|-|Table1|-|-|-|0|-|-|-|-|-|-",
-                                          "-|-|Table1|0|-|PrimaryKey|3|1|A|A|-|-|-",
-                                          "-|-|Table1|1|-|B|3|1|B|A|-|-|-"}));
-      SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-      continue;
-    }
-    ASSERT_EQ(SQLPrimaryKeys(stmt, nullptr, 0, nullptr, 0, text("table1"), SQL_NTS), SQL_SUCCESS);
-    EXPECT_EQ(ResultRows(stmt), (std::vector<std::string>{"-|-|Table1|id|1|PrimaryKey"}));
-    // Unique first; the indexes kept for the two relationships are not listed.
+    ASSERT_EQ(SQLPrimaryKeys(stmt, nullptr, 0, nullptr, 0, text(file.keyed_table), SQL_NTS),
+              SQL_SUCCESS);
+    EXPECT_EQ(ResultRows(stmt), file.keys) << file.name;
     ASSERT_EQ(SQLStatistics(stmt, nullptr, 0, nullptr, 0, text("Table1"), SQL_NTS, SQL_INDEX_ALL,
                             SQL_QUICK),
               SQL_SUCCESS);
-    EXPECT_EQ(ResultRows(stmt),
-              (std::vector<std::string>{"-|-|Table1|-|-|-|0|-|-|-|-|-|-",
-                                        "-|-|Table1|0|-|PrimaryKey|3|1|id|A|-|-|-",
-                                        "-|-|Table1|1|-|id|3|1|id|A|-|-|-"}));
+    EXPECT_EQ(ResultRows(stmt), file.statistics) << file.name;
+    if (std::string(file.name) == "testV1997.mdb") {
+      SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+      continue;
+    }
     ASSERT_EQ(SQLStatistics(stmt, nullptr, 0, nullptr, 0, text("Table1"), SQL_NTS, SQL_INDEX_UNIQUE,
                             SQL_QUICK),
               SQL_SUCCESS);
