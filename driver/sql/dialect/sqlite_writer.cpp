@@ -365,17 +365,8 @@ class Writer {
   // Whether SQLite writes `e` as a truth value of its own (1/0): the
   // comparisons, and NOT/And/Or over truth values (three-valued alike).
   static bool IsLogicalForm(const Expr& e) {
+    if (syntax::IsTestKind(e.kind)) return true;
     switch (e.kind) {
-      case ExprKind::kExists:
-      case ExprKind::kInList:
-      case ExprKind::kInSelect:
-      case ExprKind::kInTable:
-      case ExprKind::kBetween:
-      case ExprKind::kLike:
-      case ExprKind::kIs:
-      case ExprKind::kIsNull:
-      case ExprKind::kQuantified:
-        return true;
       case ExprKind::kBinary:
         if (IsComparison(e)) return true;
         if (e.type != ValueType::kBoolean) return false;

@@ -87,6 +87,27 @@ enum class ExprKind {
   kRaise,       // RAISE(...) is not accepted; kept out
 };
 
+// Whether an expression of this kind is a test, true or false whatever its
+// operands: EXISTS, IN, BETWEEN, LIKE, IS, IS NULL and quantified
+// comparisons. The typer types them Boolean; the writer writes them as
+// SQLite's own truth values.
+constexpr bool IsTestKind(ExprKind kind) {
+  switch (kind) {
+    case ExprKind::kExists:
+    case ExprKind::kInList:
+    case ExprKind::kInSelect:
+    case ExprKind::kInTable:
+    case ExprKind::kBetween:
+    case ExprKind::kLike:
+    case ExprKind::kIs:
+    case ExprKind::kIsNull:
+    case ExprKind::kQuantified:
+      return true;
+    default:
+      return false;
+  }
+}
+
 struct OrderTerm {
   ExprPtr expr;
   bool desc = false;

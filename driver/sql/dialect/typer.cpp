@@ -225,18 +225,8 @@ class Typer {
           return e.select->cores[0].items[0].expr->type;
         }
         return ValueType::kUnknown;
-      case ExprKind::kExists:
-      case ExprKind::kInList:
-      case ExprKind::kInSelect:
-      case ExprKind::kInTable:
-      case ExprKind::kBetween:
-      case ExprKind::kLike:
-      case ExprKind::kIs:
-      case ExprKind::kIsNull:
-      case ExprKind::kQuantified:
-        return ValueType::kBoolean;
       default:
-        return ValueType::kUnknown;
+        return syntax::IsTestKind(e.kind) ? ValueType::kBoolean : ValueType::kUnknown;
     }
   }
 
