@@ -11,17 +11,12 @@
 # shared/sqllogictest beside the source tree or a folder above it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/shared-folder.sh
 build=${1:-build}
 runs=${2:-5}
 reference=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so
 dir=${HERBAL_SQLLOGICTEST:-}
-if [ -z "$dir" ]; then
-  up=$(cd .. && pwd)
-  while [ "$up" != / ]; do
-    if [ -d "$up/shared/sqllogictest" ]; then dir="$up/shared/sqllogictest"; break; fi
-    up=$(dirname "$up")
-  done
-fi
+[ -n "$dir" ] || dir=$(shared_folder sqllogictest)
 [ -n "$dir" ] || { echo "no shared/sqllogictest found; set HERBAL_SQLLOGICTEST" >&2; exit 1; }
 [ -f "$reference" ] || { echo "SQLite's ODBC driver is missing: apt-get install libsqliteodbc" >&2; exit 1; }
 cmake --build "$build" --target sqllogictest herbalaccessodbc >/dev/null

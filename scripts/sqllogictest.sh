@@ -8,15 +8,10 @@
 # source tree or a folder above it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/shared-folder.sh
 build=${1:-build}
 dir=${HERBAL_SQLLOGICTEST:-}
-if [ -z "$dir" ]; then
-  up=$(cd .. && pwd)
-  while [ "$up" != / ]; do
-    if [ -d "$up/shared/sqllogictest" ]; then dir="$up/shared/sqllogictest"; break; fi
-    up=$(dirname "$up")
-  done
-fi
+[ -n "$dir" ] || dir=$(shared_folder sqllogictest)
 if [ -z "$dir" ]; then
   echo "sqllogictest.sh: no shared/sqllogictest found; set HERBAL_SQLLOGICTEST" >&2
   exit 1
