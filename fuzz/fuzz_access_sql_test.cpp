@@ -3,7 +3,6 @@
 // comes back within the fuzz budget's limit and leaves nothing behind,
 // inputs of 64 KB included.
 #include <gtest/gtest.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -16,17 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
-// The processor time the input took, in milliseconds (as the fuzz budget
-// counts it: a loaded machine slows the clock, not the work).
-double Feed(const std::string& sql) {
-  auto now = [] {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_nsec) / 1e6;
-  };
-  const double start = now();
+// The processor time the input took, in milliseconds, as the fuzz budget
+// counts it: a loaded machine slows the clock, not the work.
+long long Feed(const std::string& sql) {
+  const long long start = herbal::fuzz::ProcessorMs();
   LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(sql.data()), sql.size());
-  return now() - start;
+  return herbal::fuzz::ProcessorMs() - start;
 }
 
 // `term` joined by `glue` until the text holds 64 KB.

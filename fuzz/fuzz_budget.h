@@ -19,13 +19,20 @@ namespace herbal::fuzz {
 inline constexpr int kInputDeadlineMs = 200;
 inline constexpr int kInputLimitMs = 2000;
 
+// The processor time the calling thread has used, in milliseconds.
+inline long long ProcessorMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
 // Installs the deadline for one input, and checks on leaving that the input
 // kept to its limit.
 class InputBudget {
  public:
-  InputBudget() : scope_(&control_), start_ms_(ThreadMs()) { control_.Begin(kInputDeadlineMs); }
+  InputBudget() : scope_(&control_), start_ms_(ProcessorMs()) { control_.Begin(kInputDeadlineMs); }
   ~InputBudget() {
-    const long long ms = ThreadMs() - start_ms_;
+    const long long ms = ProcessorMs() - start_ms_;
     if (ms > kInputLimitMs) {
       std::fprintf(stderr,
                    "fuzz: one input took %lld ms of processor time, past its limit of %d ms\n", ms,
@@ -37,13 +44,6 @@ class InputBudget {
   InputBudget& operator=(const InputBudget&) = delete;
 
  private:
-  // The processor time of the calling thread, in milliseconds.
-  static long long ThreadMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-  }
-
   CallControl control_;
   CallScope scope_;
   long long start_ms_;

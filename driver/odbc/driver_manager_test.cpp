@@ -27,6 +27,7 @@
 #include "testing/access_samples.h"
 #include "testing/herbal_fixture.h"
 #include "testing/temp_dir.h"
+#include "testing/wait_bounds.h"
 
 namespace herbal::odbc {
 namespace {
@@ -1168,13 +1169,8 @@ TEST_F(DriverManagerTest, CatalogInfoAndCursorRequests) {
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
 }
 
-// How much longer a bound on waiting may be in the sanitizers' build, which
-// runs several times slower.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr double kSlack = 5;
-#else
-constexpr double kSlack = 1;
-#endif
+// Bounds on waiting, lengthened in the sanitizers' build.
+constexpr double kSlack = herbal::testing::kWaitSlack;
 
 // SQLCancel from a second thread stops a running statement at once: the
 // executing call returns HY008, and the statement and the connection run

@@ -18,6 +18,7 @@
 #include "driver/sql/engine/testing/result_rows.h"
 #include "testing/fixture_database.h"
 #include "testing/temp_dir.h"
+#include "testing/wait_bounds.h"
 
 namespace herbal::driver::sql {
 namespace {
@@ -31,14 +32,9 @@ const FixtureTable kTypes{"EH_QORVA_TYPE", "TYPE Text(50)", "TYPE\n解表药\n�
 constexpr char16_t kEndless[] =
     u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
 
-// The bounds below are what a user waits at most. The sanitizers' build runs
-// several times slower, so there they are five times as long: the test then
-// still tells a stop within the bound from a run to the end.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr double kSlack = 5;
-#else
-constexpr double kSlack = 1;
-#endif
+// The bounds below are what a user waits at most (testing/wait_bounds.h
+// lengthens them in the sanitizers' build).
+constexpr double kSlack = herbal::testing::kWaitSlack;
 
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
